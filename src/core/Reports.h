@@ -1,0 +1,39 @@
+#pragma once
+// Error reports, the trace log, host messages, the delayed audit event and the reconnect.
+#include "platform/ComError.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace mPublic {
+
+// Writes the report to the trace log, tries the reconnect for a lost or closed connection and shows
+// the critical box unless the component is shutting down.
+void DisplayError(const platform::ComError& error, const QString& reportName, const QString& step);
+
+// Appends one entry to the trace log (the first entry of a process starts a new file).
+void WriteTraceLog(const QString& text);
+
+// A host message by number with nine substitutions (empty where unused); "" when the host fails.
+QString GetResourceString(int32_t id, const QString& s1 = {}, const QString& s2 = {}, const QString& s3 = {},
+                          const QString& s4 = {}, const QString& s5 = {}, const QString& s6 = {},
+                          const QString& s7 = {}, const QString& s8 = {}, const QString& s9 = {});
+
+// Hands one audit event to the host about 100 ms later; a second call before then replaces it.
+void DelayedLogEvent(const QString& action, const QString& objectType, int32_t objectId,
+                     const QString& objectName, int32_t eventCode);
+
+// Closes and reopens the shared connection with its own connection string and activates the
+// application role again; the connection object stays the same.
+bool ReconnectDB();
+
+} // namespace mPublic
+
+namespace core {
+// Where the trace file is written: the folder of the component's executable unless a setting names
+// another (environment TESSIVAR_TRACE_DIR, or SetTraceFolder).
+QString TraceFilePath();
+void SetTraceFolder(const QString& folder);
+// The next entry starts a new file and a failure to write shows its box again (tests only).
+void ResetTraceForTests();
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The shared procedures of the component's public module. Each group of services declares its
+// procedures in its own header; this one gathers them.
+#include "core/AppState.h"
+#include "core/ErrorFrame.h"
+#include "core/Reports.h"

@@ -1,0 +1,156 @@
+#pragma once
+// As much of ADO as the component uses, over Qt Sql. One Connection per logical ADO connection;
+// forward-only read-only recordsets; commands that run stored procedures by name. Every failure
+// raises platform::ComError with the numbers of platform/ComError.h.
+#include "platform/ComError.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace adodb {
+
+using platform::ComError;
+
+enum class ObjectState { adStateClosed = 0, adStateOpen = 1 };
+enum class Engine { None, SQLite, PostgreSQL };
+
+// ADO data type numbers, as the component names parameter types.
+enum DataType {
+    adEmpty = 0, adSmallInt = 2, adInteger = 3, adDate = 7, adBoolean = 11, adVariant = 12,
+    adTinyInt = 16, adBigInt = 20, adChar = 129, adWChar = 130, adVarChar = 200, adLongVarChar = 201,
+    adVarWChar = 202, adLongVarWChar = 203, adLongVarBinary = 205
+};
+enum ParameterDirection { adParamInput = 1, adParamOutput = 2, adParamInputOutput = 3, adParamReturnValue = 4 };
+
+class Connection;
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Parsed `key=value;` connection string. Keys are not case-sensitive.
+struct ConnectionString {
+    QHash<QString, QString> values; // lower-case keys
+    static ConnectionString parse(const QString& text);
+    QString value(const QString& key) const { return values.value(key.toLower()); }
+    Engine engine() const;          // from Driver=SQLite / Driver=PostgreSQL
+};
+
+// A forward-only, read-only set of rows. Fields are read by name (not case-sensitive) or position;
+// a database NULL reads as a null QVariant, distinct from an empty text.
+class Recordset {
+public:
+    Recordset();                                              // empty, EOF
+    Recordset(QStringList columns, QVector<QVariantList> rows); // materialised (procedure results)
+
+    bool EOF_() const;
+    bool BOF_() const;
+    void MoveNext();
+    int FieldCount() const;
+    QString FieldName(int index) const;
+    bool HasField(const QString& name) const;
+    QVariant Fields(const QString& name) const;  // raises 3265 when the field does not exist
+    QVariant Fields(int index) const;
+    QVariant operator[](const QString& name) const { return Fields(name); }
+    void Close();
+    // Reads every remaining row (used by callers that need a count first).
+    QVector<QVariantList> ReadAll();
+
+    struct Impl;
+    explicit Recordset(std::shared_ptr<Impl> impl);
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+struct Parameter {
+    QString Name;
+    DataType Type = adVariant;
+    ParameterDirection Direction = adParamInput;
+    int Size = 0;
+    QVariant Value;
+};
+
+// The arguments a stored procedure receives: the parameters in order, outputs written back by the procedure.
+struct ProcedureCall {
+    Connection& connection;
+    QVector<Parameter>& parameters;
+    QVariant arg(int index) const { return index < parameters.size() ? parameters[index].Value : QVariant(); }
+    void setOutput(int index, const QVariant& v) { if (index < parameters.size()) parameters[index].Value = v; }
+};
+using ProcedureFn = std::function<Recordset(ProcedureCall&)>;
+
+// Stored procedures are C++ functions registered by name (not case-sensitive); the host registers them at start-up.
+// Each runs inside a transaction on the caller's connection (a savepoint when the caller has one open).
+void RegisterProcedure(const QString& name, ProcedureFn fn);
+bool IsProcedureRegistered(const QString& name);
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    static ConnectionPtr Create();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens with an ADO-style connection string; user and password override Uid/Pwd when given.
+    // A server that cannot be reached raises -2147467259.
+    void Open(const QString& connectionString, const QString& user = {}, const QString& password = {});
+    void Close();
+    ObjectState State() const;
+    QString ConnectionString() const;
+    Engine engine() const;
+
+    // Runs a statement with `?` placeholders bound in order. A statement that returns rows gives them.
+    Recordset Execute(const QString& sql, const QVariantList& params = {});
+    // Runs a statement and answers the number of rows it changed.
+    int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});
+    // Runs an INSERT … RETURNING <key> (or any statement giving one value) and answers the first column.
+    QVariant ExecuteScalar(const QString& sql, const QVariantList& params = {});
+    // Runs a registered stored procedure with input arguments only.
+    Recordset ExecuteProcedure(const QString& name, const QVariantList& args = {});
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransactionDepth() const;
+
+    // The database's application role (sp_setapprole). On PostgreSQL the session is re-authenticated
+    // as the role with the password, so a wrong password fails; on SQLite the password is checked
+    // against the value the database was set up with. The password is never traced or shown.
+    void SetApplicationRole(const QString& role, const QString& password);
+    QString ActiveRole() const;
+
+    // Creates (or re-keys) an application role in this database; used by the host's set-up.
+    void CreateApplicationRole(const QString& role, const QString& password);
+
+    // For the layer's own use and for tests that need the server's session (pg_backend_pid).
+    QSqlDatabase& database();
+    QString connectionName() const;
+
+private:
+    Connection();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend class Command;
+};
+
+// A stored procedure run by name with input and output parameters.
+class Command {
+public:
+    ConnectionPtr ActiveConnection;
+    QString CommandText;
+    QVector<Parameter> Parameters;
+
+    Parameter& CreateParameter(const QString& name, DataType type, ParameterDirection dir, int size = 0,
+                               const QVariant& value = {});   // appends and answers it
+    Parameter& operator[](const QString& name);               // by name, not case-sensitive; 3265 when missing
+    Parameter& operator[](int index);
+    Recordset Execute();
+};
+
+// Engine-neutral SQL helpers for the few places where the two dialects differ.
+QString sqlTrue(Engine e);   // literal for a true bit
+QString sqlFalse(Engine e);
+
+} // namespace adodb

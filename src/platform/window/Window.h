@@ -1,0 +1,24 @@
+#pragma once
+// Window helpers: stable 32-bit window handles (the original passes handles around as numbers),
+// twips to pixels at one place, and the owner of a top-level window.
+#include <QWidget>
+#include <cstdint>
+
+namespace platform::window {
+
+// A stable handle for a widget, allocated on first request; 0 for null.
+int32_t handleOf(const QWidget* widget);
+// The live widget of a handle, or null once the widget is gone.
+QWidget* widgetOf(int32_t handle);
+
+// Twips are 1/1440 inch. The logic keeps twips; these convert from the screen's logical resolution.
+int twipsToPixelsX(int twips);
+int twipsToPixelsY(int twips);
+int pixelsToTwipsX(int pixels);
+int pixelsToTwipsY(int pixels);
+
+// Makes `owner` the owner (transient parent) of the top-level window `window`, keeping it a separate window.
+void setOwner(QWidget* window, QWidget* owner);
+QWidget* ownerOf(const QWidget* window);
+
+} // namespace platform::window
