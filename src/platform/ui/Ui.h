@@ -94,7 +94,7 @@ public:
     BoxScript& operator=(const BoxScript&) = delete;
 
     // Queued answers, taken in order; when the queue is empty: OK / Yes for the first button,
-    // the default text for input boxes, a cancel for save dialogs, the dialog's own exec for Modal
+    // the default text for input boxes, a cancel for save dialogs, and Rejected (0) for a modal dialog
     // unless a modal handler is set.
     void answer(int msgBoxResult) { answers_.append(msgBoxResult); }
     void answerInput(const QString& text) { inputs_.append(text); }
