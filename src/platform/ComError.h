@@ -36,6 +36,10 @@ inline constexpr int32_t CannotCreateObject = 429;          // an outside class 
 inline constexpr int32_t InvalidProcedureCall = 5;
 inline constexpr int32_t SubscriptOutOfRange = 9;
 inline constexpr int32_t TypeMismatch = 13;
+inline constexpr int32_t NoCurrentRecord = 3021;            // a field read or a move at BOF or EOF
+inline constexpr int32_t ItemNotFound = 3265;               // a field or parameter name that does not exist
+inline constexpr int32_t ObjectOpen = 3705;                 // opening a connection that is already open
+inline constexpr int32_t NoTransaction = -2147168242;       // commit or rollback without a transaction
 } // namespace errnum
 
 } // namespace platform

@@ -128,9 +128,10 @@ public:
     QSqlDatabase& database();
     QString connectionName() const;
 
+    struct Impl; // the layer's own state, shared by its source files
+
 private:
     Connection();
-    struct Impl;
     std::unique_ptr<Impl> d;
     friend class Command;
 };

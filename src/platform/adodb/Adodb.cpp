@@ -1,0 +1,653 @@
+#include "platform/adodb/AdodbPrivate.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <QTimeZone>
+#include <QTime>
+
+#include <libpq-fe.h>
+
+namespace adodb {
+
+using namespace platform::errnum;
+
+namespace {
+
+const QString kClosedText = QStringLiteral(
+    "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+const QString kNoRecordText = QStringLiteral(
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+const QString kNotFoundText = QStringLiteral(
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+
+PGconn* pgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn* const*>(v.constData());
+}
+
+// Values go to the drivers in forms both engines store alike: bits as 0/1 (the schema keeps them as
+// numbers), dates as the local wall-clock time in ISO order, so text sorts like time.
+QVariant bindable(const QVariant& v)
+{
+    if (v.isNull()) return v;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime().toLocalTime();
+        return QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    case QMetaType::QDate:
+        return QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QTime:
+        return QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+    default:
+        return v;
+    }
+}
+
+// Which SQLite result codes mean the file itself cannot be used (as opposed to a refused statement).
+bool sqliteFileFailure(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok) return false;
+    return code == 10 /*IOERR*/ || code == 14 /*CANTOPEN*/ || code == 26 /*NOTADB*/ || code == 11 /*CORRUPT*/;
+}
+
+struct ProcedureRegistry {
+    QHash<QString, ProcedureFn> byName;
+    static ProcedureRegistry& instance() { static ProcedureRegistry r; return r; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection strings
+
+ConnectionString ConnectionString::parse(const QString& text)
+{
+    ConnectionString cs;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == u';' || text[i].isSpace())) ++i;
+        const int keyStart = i;
+        while (i < n && text[i] != u'=' && text[i] != u';') ++i;
+        const QString key = text.mid(keyStart, i - keyStart).trimmed().toLower();
+        QString value;
+        if (i < n && text[i] == u'=') {
+            ++i;
+            while (i < n && text[i] == u' ') ++i;
+            if (i < n && (text[i] == u'{' || text[i] == u'"' || text[i] == u'\'')) {
+                // A quoted value may hold ';' and '='; a doubled closing quote stands for itself.
+                const QChar close = text[i] == u'{' ? QChar(u'}') : text[i];
+                ++i;
+                while (i < n) {
+                    if (text[i] == close) {
+                        if (i + 1 < n && text[i + 1] == close) { value += close; i += 2; continue; }
+                        ++i;
+                        break;
+                    }
+                    value += text[i++];
+                }
+                while (i < n && text[i] != u';') ++i;
+            } else {
+                const int valueStart = i;
+                while (i < n && text[i] != u';') ++i;
+                value = text.mid(valueStart, i - valueStart).trimmed();
+            }
+        }
+        if (!key.isEmpty()) cs.values.insert(key, value);
+    }
+    return cs;
+}
+
+Engine ConnectionString::engine() const
+{
+    const QString driver = value(QStringLiteral("Driver")).trimmed();
+    if (driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) return Engine::SQLite;
+    if (driver.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) return Engine::PostgreSQL;
+    return Engine::None;
+}
+
+QString newConnectionName()
+{
+    static int counter = 0;
+    return QStringLiteral("adodb-%1").arg(++counter);
+}
+
+QString sourceName(Engine e)
+{
+    return e == Engine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+}
+
+QSqlDatabase openDatabase(const QString& name, const ConnectionString& cs, const QString& user, const QString& password)
+{
+    const Engine engine = cs.engine();
+    if (engine == Engine::None)
+        throw ComError(ConnectionFailure,
+                       QStringLiteral("The connection string names no known driver (Driver=SQLite or Driver=PostgreSQL)."),
+                       QStringLiteral("adodb"));
+    const QString source = sourceName(engine);
+
+    if (engine == Engine::SQLite) {
+        const QString file = cs.value(QStringLiteral("Database"));
+        if (file.isEmpty())
+            throw ComError(ConnectionFailure, QStringLiteral("The connection string names no database file."), source);
+        if (file != QLatin1String(":memory:")) {
+            const QFileInfo info(file);
+            if (!info.absoluteDir().exists())
+                throw ComError(ConnectionFailure,
+                               QStringLiteral("Unable to open the database file: the folder %1 does not exist.")
+                                   .arg(info.absolutePath()),
+                               source);
+            if (info.exists() && (!info.isFile() || !info.isReadable()))
+                throw ComError(ConnectionFailure,
+                               QStringLiteral("Unable to open the database file %1: it cannot be read.").arg(file), source);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw ComError(ConnectionFailure, text, source);
+        }
+        // The first statement also proves the file is a database.
+        const char* pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=OFF", "PRAGMA case_sensitive_like=ON"};
+        for (const char* p : pragmas) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(p))) {
+                const QString text = q.lastError().text();
+                q = QSqlQuery();
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw ComError(ConnectionFailure, text, source);
+            }
+        }
+        registerSqliteFunctions(db);
+        return db;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    QString host = cs.value(QStringLiteral("Server"));
+    if (host.isEmpty()) host = cs.value(QStringLiteral("Host"));
+    db.setHostName(host.isEmpty() ? QStringLiteral("127.0.0.1") : host);
+    bool portOk = false;
+    const int port = cs.value(QStringLiteral("Port")).toInt(&portOk);
+    if (portOk) db.setPort(port);
+    db.setDatabaseName(cs.value(QStringLiteral("Database")));
+    db.setUserName(user.isEmpty() ? cs.value(QStringLiteral("Uid")) : user);
+    db.setPassword(password.isEmpty() && user.isEmpty() ? cs.value(QStringLiteral("Pwd")) : password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tessivar"));
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw ComError(ConnectionFailure, text, source);
+    }
+    // Times without a zone read and write as this workstation's wall clock.
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+        q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+        q.exec(); // an unknown zone name leaves the server's own
+    }
+    return db;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recordset
+
+void Recordset::Impl::setColumns(QStringList names)
+{
+    columns = std::move(names);
+    byName.clear();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString key = columns[i].toLower();
+        if (!byName.contains(key)) byName.insert(key, i);
+    }
+}
+
+void Recordset::Impl::fetch()
+{
+    current.clear();
+    if (materialised) {
+        if (next < rows.size()) {
+            current = rows[next++];
+            eof = false;
+        } else {
+            eof = true;
+        }
+        return;
+    }
+    if (query && query->next()) {
+        const int n = columns.size();
+        current.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = query->value(i);
+            // A database NULL is a null variant of no type, distinct from an empty text.
+            current.append(v.isNull() ? QVariant() : v);
+        }
+        eof = false;
+    } else {
+        eof = true;
+        release();
+    }
+}
+
+void Recordset::Impl::materialise()
+{
+    if (materialised) return;
+    QVector<QVariantList> rest;
+    const int n = columns.size();
+    while (query && query->next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = query->value(i);
+            row.append(v.isNull() ? QVariant() : v);
+        }
+        rest.append(std::move(row));
+    }
+    release();
+    rows = std::move(rest);
+    next = 0;
+    materialised = true;
+}
+
+void Recordset::Impl::release()
+{
+    if (query) {
+        query->finish();
+        query.reset();
+    }
+}
+
+Recordset::Recordset() : impl_(std::make_shared<Impl>()) {}
+
+Recordset::Recordset(QStringList columns, QVector<QVariantList> rows) : impl_(std::make_shared<Impl>())
+{
+    impl_->materialised = true;
+    impl_->setColumns(std::move(columns));
+    impl_->rows = std::move(rows);
+    impl_->fetch();
+    impl_->bof = impl_->eof;
+}
+
+Recordset::Recordset(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+bool Recordset::EOF_() const { return impl_->eof; }
+bool Recordset::BOF_() const { return impl_->bof; }
+
+void Recordset::MoveNext()
+{
+    if (impl_->eof) throw ComError(NoCurrentRecord, kNoRecordText, QStringLiteral("adodb"));
+    impl_->bof = false;
+    impl_->fetch();
+}
+
+int Recordset::FieldCount() const { return impl_->columns.size(); }
+
+QString Recordset::FieldName(int index) const
+{
+    if (index < 0 || index >= impl_->columns.size()) throw ComError(ItemNotFound, kNotFoundText, QStringLiteral("adodb"));
+    return impl_->columns[index];
+}
+
+bool Recordset::HasField(const QString& name) const { return impl_->byName.contains(name.toLower()); }
+
+QVariant Recordset::Fields(const QString& name) const
+{
+    const auto it = impl_->byName.constFind(name.toLower());
+    if (it == impl_->byName.constEnd()) throw ComError(ItemNotFound, kNotFoundText, QStringLiteral("adodb"));
+    return Fields(it.value());
+}
+
+QVariant Recordset::Fields(int index) const
+{
+    if (index < 0 || index >= impl_->columns.size()) throw ComError(ItemNotFound, kNotFoundText, QStringLiteral("adodb"));
+    if (impl_->eof) throw ComError(NoCurrentRecord, kNoRecordText, QStringLiteral("adodb"));
+    return impl_->current.value(index);
+}
+
+void Recordset::Close()
+{
+    impl_->release();
+    impl_->rows.clear();
+    impl_->current.clear();
+    impl_->eof = true;
+}
+
+QVector<QVariantList> Recordset::ReadAll()
+{
+    QVector<QVariantList> all;
+    while (!impl_->eof) {
+        all.append(impl_->current);
+        impl_->bof = false;
+        impl_->fetch();
+    }
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+void Connection::Impl::requireOpen() const
+{
+    if (!open) throw ComError(ObjectClosed, kClosedText, QStringLiteral("adodb"));
+}
+
+void Connection::Impl::track(const std::shared_ptr<Recordset::Impl>& rs)
+{
+    live.erase(std::remove_if(live.begin(), live.end(), [](const auto& w) { return w.expired(); }), live.end());
+    live.push_back(rs);
+}
+
+void Connection::Impl::releaseRecordsets()
+{
+    for (auto& w : live)
+        if (auto rs = w.lock()) {
+            rs->release();
+            rs->eof = true;
+            rs->current.clear();
+        }
+    live.clear();
+}
+
+void Connection::Impl::materialiseRecordsets()
+{
+    for (auto& w : live)
+        if (auto rs = w.lock()) rs->materialise();
+    live.clear();
+}
+
+bool Connection::Impl::sessionLost() const
+{
+    if (engine != Engine::PostgreSQL) return false;
+    PGconn* conn = pgHandle(db);
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+void Connection::Impl::raise(const QSqlError& error) const
+{
+    const QString source = sourceName(engine);
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    if (sessionLost() || (engine == Engine::SQLite && sqliteFileFailure(error)))
+        throw ComError(ConnectionFailure, text.isEmpty() ? QStringLiteral("The connection to the database was lost.") : text,
+                       source);
+    throw ComError(DatabaseError, text, source);
+}
+
+QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    requireOpen();
+    if (sessionLost())
+        throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(engine));
+    // A PostgreSQL session streams one result at a time: the rows still to come of recordsets being
+    // read are fetched now, so a statement run inside a loop over rows leaves the loop intact.
+    if (engine == Engine::PostgreSQL) materialiseRecordsets();
+    QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params) q.addBindValue(bindable(p));
+            ok = q.exec();
+        }
+    }
+    if (!ok) raise(q.lastError());
+    return q;
+}
+
+void Connection::Impl::closeDatabase()
+{
+    releaseRecordsets();
+    if (db.isValid()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    open = false;
+    depth = 0;
+    activeRole.clear();
+}
+
+ConnectionPtr Connection::Create() { return ConnectionPtr(new Connection()); }
+
+Connection::Connection() : d(std::make_unique<Impl>()) {}
+
+Connection::~Connection() { d->closeDatabase(); }
+
+void Connection::Open(const QString& connectionString, const QString& user, const QString& password)
+{
+    if (d->open)
+        throw ComError(ObjectOpen, QStringLiteral("Operation is not allowed when the object is open."), QStringLiteral("adodb"));
+    const adodb::ConnectionString cs = adodb::ConnectionString::parse(connectionString);
+    const QString name = newConnectionName();
+    QSqlDatabase db = openDatabase(name, cs, user, password);
+    d->db = db;
+    d->name = name;
+    d->connectionString = connectionString;
+    d->parsed = cs;
+    d->engine = cs.engine();
+    d->open = true;
+    d->depth = 0;
+    d->activeRole.clear();
+}
+
+void Connection::Close()
+{
+    if (!d->open) throw ComError(ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."),
+                                 QStringLiteral("adodb"));
+    if (d->depth > 0 && !d->sessionLost()) {
+        QSqlQuery q(d->db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    d->closeDatabase();
+}
+
+ObjectState Connection::State() const { return d->open ? ObjectState::adStateOpen : ObjectState::adStateClosed; }
+QString Connection::ConnectionString() const { return d->connectionString; }
+Engine Connection::engine() const { return d->engine; }
+QSqlDatabase& Connection::database() { return d->db; }
+QString Connection::connectionName() const { return d->name; }
+QString Connection::ActiveRole() const { return d->activeRole; }
+int Connection::TransactionDepth() const { return d->depth; }
+
+Recordset Connection::Execute(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = d->run(sql, params);
+    if (!q.isSelect()) return Recordset();
+    auto rs = std::make_shared<Recordset::Impl>();
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names.append(rec.fieldName(i));
+    rs->setColumns(names);
+    rs->query = std::make_unique<QSqlQuery>(std::move(q));
+    rs->fetch();
+    rs->bof = rs->eof;
+    if (rs->query) d->track(rs);
+    return Recordset(rs);
+}
+
+int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = d->run(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n < 0 ? 0 : n;
+}
+
+QVariant Connection::ExecuteScalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = d->run(sql, params);
+    QVariant v;
+    if (q.isSelect() && q.next()) {
+        v = q.value(0);
+        if (v.isNull()) v = QVariant();
+    }
+    q.finish();
+    return v;
+}
+
+Recordset Connection::ExecuteProcedure(const QString& name, const QVariantList& args)
+{
+    Command cmd;
+    cmd.ActiveConnection = shared_from_this();
+    cmd.CommandText = name;
+    for (int i = 0; i < args.size(); ++i)
+        cmd.CreateParameter(QStringLiteral("p%1").arg(i + 1), adVariant, adParamInput, 0, args[i]);
+    return cmd.Execute();
+}
+
+void Connection::BeginTrans()
+{
+    d->requireOpen();
+    if (d->depth == 0)
+        d->run(QStringLiteral("BEGIN"), {}).finish();
+    else
+        d->run(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth), {}).finish();
+    ++d->depth;
+}
+
+void Connection::CommitTrans()
+{
+    d->requireOpen();
+    if (d->depth == 0) throw ComError(NoTransaction, QStringLiteral("No transaction is active."), sourceName(d->engine));
+    const int level = d->depth - 1;
+    // The level ends even when the database refuses, so the count follows the session.
+    --d->depth;
+    if (level == 0)
+        d->run(QStringLiteral("COMMIT"), {}).finish();
+    else
+        d->run(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level), {}).finish();
+}
+
+void Connection::RollbackTrans()
+{
+    d->requireOpen();
+    if (d->depth == 0) throw ComError(NoTransaction, QStringLiteral("No transaction is active."), sourceName(d->engine));
+    const int level = d->depth - 1;
+    --d->depth;
+    if (level == 0) {
+        d->run(QStringLiteral("ROLLBACK"), {}).finish();
+    } else {
+        d->run(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level), {}).finish();
+        d->run(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level), {}).finish();
+    }
+}
+
+void Connection::SetApplicationRole(const QString& role, const QString& password)
+{
+    d->requireOpen();
+    setApplicationRole(*d, role, password);
+}
+
+void Connection::CreateApplicationRole(const QString& role, const QString& password)
+{
+    d->requireOpen();
+    createApplicationRole(*d, role, password);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored procedures
+
+void RegisterProcedure(const QString& name, ProcedureFn fn)
+{
+    ProcedureRegistry::instance().byName.insert(name.toLower(), std::move(fn));
+}
+
+bool IsProcedureRegistered(const QString& name)
+{
+    return ProcedureRegistry::instance().byName.contains(name.toLower());
+}
+
+Parameter& Command::CreateParameter(const QString& name, DataType type, ParameterDirection dir, int size,
+                                    const QVariant& value)
+{
+    Parameter p;
+    p.Name = name;
+    p.Type = type;
+    p.Direction = dir;
+    p.Size = size;
+    p.Value = value;
+    Parameters.append(p);
+    return Parameters.last();
+}
+
+Parameter& Command::operator[](const QString& name)
+{
+    for (Parameter& p : Parameters)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return p;
+    throw ComError(ItemNotFound, kNotFoundText, QStringLiteral("adodb"));
+}
+
+Parameter& Command::operator[](int index)
+{
+    if (index < 0 || index >= Parameters.size()) throw ComError(ItemNotFound, kNotFoundText, QStringLiteral("adodb"));
+    return Parameters[index];
+}
+
+Recordset Command::Execute()
+{
+    if (!ActiveConnection || !ActiveConnection->d->open) throw ComError(ObjectClosed, kClosedText, QStringLiteral("adodb"));
+    Connection& conn = *ActiveConnection;
+    const QString name = CommandText.trimmed();
+    const auto& registry = ProcedureRegistry::instance().byName;
+    const auto it = registry.constFind(name.toLower());
+    if (it == registry.constEnd())
+        throw ComError(DatabaseError, QStringLiteral("Could not find stored procedure '%1'.").arg(name),
+                       sourceName(conn.engine()));
+    const ProcedureFn fn = it.value(); // a copy: a procedure may register others while it runs
+
+    const int outer = conn.TransactionDepth();
+    conn.BeginTrans();
+    try {
+        ProcedureCall call{conn, Parameters};
+        Recordset result = fn(call);
+        // The rows are read before the transaction ends, so they are the procedure's own view.
+        QStringList columns;
+        for (int i = 0; i < result.FieldCount(); ++i) columns.append(result.FieldName(i));
+        Recordset rows(columns, result.ReadAll());
+        if (conn.TransactionDepth() != outer + 1) {
+            while (conn.TransactionDepth() > outer) conn.RollbackTrans();
+            throw ComError(DatabaseError,
+                           QStringLiteral("The stored procedure '%1' left a transaction open; its work was undone.").arg(name),
+                           sourceName(conn.engine()));
+        }
+        conn.CommitTrans();
+        return rows;
+    } catch (...) {
+        // Undo what the procedure did; a rollback that fails too (a lost session) must not hide the first error.
+        while (conn.TransactionDepth() > outer) {
+            try {
+                conn.RollbackTrans();
+            } catch (const ComError&) {
+            }
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString sqlTrue(Engine) { return QStringLiteral("1"); }
+QString sqlFalse(Engine) { return QStringLiteral("0"); }
+
+} // namespace adodb

@@ -1,0 +1,73 @@
+#pragma once
+// What the files of the database layer share: the state behind Connection and Recordset, and the
+// mapping of driver errors to the error numbers callers test for.
+#include "platform/adodb/Adodb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace adodb {
+
+struct Recordset::Impl {
+    // Streaming form: rows come from the query one at a time.
+    std::unique_ptr<QSqlQuery> query;
+    // Materialised form: every row is held here.
+    bool materialised = false;
+    QVector<QVariantList> rows;
+    int next = 0;               // materialised: index of the row after the current one
+
+    QStringList columns;
+    QHash<QString, int> byName; // lower-case column name -> position (the first of equal names wins)
+    QVariantList current;
+    bool eof = true;
+    bool bof = true;
+
+    void setColumns(QStringList names);
+    void fetch();               // loads the next row into `current`, or sets eof
+    void release();             // drops the query (its connection is closing)
+    void materialise();         // reads the rows still to come into memory and drops the query
+};
+
+struct Connection::Impl {
+    QSqlDatabase db;
+    QString name;               // the QSqlDatabase connection name in use
+    QString connectionString;   // as given to Open, for ConnectionString() and reconnects
+    adodb::ConnectionString parsed;
+    Engine engine = Engine::None;
+    bool open = false;
+    int depth = 0;              // transactions begun and not ended; above 1 they are savepoints
+    QString activeRole;
+    std::vector<std::weak_ptr<Recordset::Impl>> live; // streaming recordsets still reading from db
+
+    void requireOpen() const;
+    void track(const std::shared_ptr<Recordset::Impl>& rs);
+    void releaseRecordsets();
+    void materialiseRecordsets();
+    // Raises the error for a failed statement: a lost session gives ConnectionFailure, anything else
+    // DatabaseError with the driver's text.
+    [[noreturn]] void raise(const QSqlError& error) const;
+    bool sessionLost() const;
+    // Runs one statement on the session, raising on failure; answers the query positioned before its rows.
+    QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly = true);
+    void closeDatabase();
+};
+
+QString newConnectionName();
+QString sourceName(Engine e);
+
+// Opens a Qt Sql database for the parsed string with the given credentials and prepares the session
+// (pragmas and functions on SQLite, time zone on PostgreSQL). Raises ConnectionFailure when it cannot.
+QSqlDatabase openDatabase(const QString& name, const ConnectionString& cs, const QString& user, const QString& password);
+
+// SQLite: a Unicode-aware lower() and upper(), so that text compares without regard to letter case the
+// same way on both engines.
+void registerSqliteFunctions(QSqlDatabase& db);
+
+// The application role, per engine (AppRole.cpp).
+void createApplicationRole(Connection::Impl& d, const QString& role, const QString& password);
+void setApplicationRole(Connection::Impl& d, const QString& role, const QString& password);
+
+} // namespace adodb

@@ -1,0 +1,249 @@
+// The database layer on the engine this program runs for (SQLite or PostgreSQL).
+#include "support/TestDatabase.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using adodb::ComError;
+using adodb::Connection;
+using adodb::Recordset;
+namespace errnum = platform::errnum;
+
+namespace {
+
+// Runs f and answers the number of the ComError it raised (0 when it raised none).
+template <typename F>
+int32_t errorOf(F&& f, QString* description = nullptr)
+{
+    try {
+        f();
+    } catch (const ComError& e) {
+        if (description) *description = e.Description();
+        return e.Number();
+    }
+    return 0;
+}
+
+class AdodbTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    adodb::ConnectionPtr conn = db.open();
+
+    void makeTable()
+    {
+        conn->Execute("create table people (id integer primary key, name varchar(40), note text)");
+    }
+    int count(const QString& table) { return conn->ExecuteScalar("select count(*) from " + table).toInt(); }
+};
+
+TEST_F(AdodbTest, NullReadsAsNullAndEmptyTextAsEmpty)
+{
+    makeTable();
+    conn->Execute("insert into people (id, name, note) values (?, ?, ?)", {1, QString(""), QVariant()});
+    Recordset rs = conn->Execute("select name, note from people");
+    ASSERT_FALSE(rs.EOF_());
+    const QVariant name = rs.Fields("name"), note = rs.Fields("note");
+    EXPECT_FALSE(name.isNull());
+    EXPECT_EQ(name.toString(), QString(""));
+    EXPECT_TRUE(note.isNull());
+    EXPECT_FALSE(note.isValid()); // a database NULL carries no type, as callers test with isNull/isValid
+}
+
+TEST_F(AdodbTest, ParametersGoInAsValuesNeverAsSql)
+{
+    makeTable();
+    const QString hostile[] = {"'; drop table people; --", "O'Brien", "a?b", "\"quoted\"", "back\\slash", "Ölund ß"};
+    int id = 0;
+    for (const QString& text : hostile) conn->Execute("insert into people (id, name) values (?, ?)", {++id, text});
+    EXPECT_EQ(count("people"), id);
+    id = 0;
+    for (const QString& text : hostile) {
+        EXPECT_EQ(conn->ExecuteScalar("select id from people where name = ?", {text}).toInt(), ++id) << text.toStdString();
+    }
+}
+
+TEST_F(AdodbTest, FieldsByNameIgnoreLetterCaseAndUnknownNamesRaise3265)
+{
+    Recordset rs = conn->Execute("select 7 as HostUserId, 'x' as LastName");
+    EXPECT_EQ(rs.Fields("hostuserid").toInt(), 7);
+    EXPECT_EQ(rs.Fields("HOSTUSERID").toInt(), 7);
+    EXPECT_EQ(rs["lastname"].toString(), QString("x"));
+    EXPECT_TRUE(rs.HasField("LASTNAME"));
+    EXPECT_FALSE(rs.HasField("FirstName"));
+    QString text;
+    EXPECT_EQ(errorOf([&] { rs.Fields("FirstName"); }, &text), errnum::ItemNotFound);
+    EXPECT_EQ(text, QString("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+}
+
+TEST_F(AdodbTest, RowsStreamForwardAndEndAtEof)
+{
+    makeTable();
+    for (int i = 1; i <= 5; ++i) conn->Execute("insert into people (id, name) values (?, ?)", {i, QString("n%1").arg(i)});
+    Recordset rs = conn->Execute("select id, name from people order by id");
+    EXPECT_FALSE(rs.BOF_());
+    QList<int> seen;
+    while (!rs.EOF_()) {
+        // A second statement while the first is still being read, as nested loops over rows do.
+        EXPECT_EQ(conn->ExecuteScalar("select name from people where id = ?", {rs.Fields("id")}).toString(),
+                  rs.Fields("name").toString());
+        seen << rs.Fields(0).toInt();
+        rs.MoveNext();
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), errnum::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs.Fields("id"); }), errnum::NoCurrentRecord);
+
+    Recordset empty = conn->Execute("select id from people where id < 0");
+    EXPECT_TRUE(empty.EOF_());
+    EXPECT_TRUE(empty.BOF_());
+    EXPECT_EQ(empty.FieldCount(), 1);
+}
+
+TEST_F(AdodbTest, ExecuteNonQueryCountsRowsAndScalarGivesFirstColumn)
+{
+    makeTable();
+    for (int i = 1; i <= 3; ++i) conn->Execute("insert into people (id, name) values (?, ?)", {i, "n"});
+    EXPECT_EQ(conn->ExecuteNonQuery("update people set note = ? where id >= ?", {"x", 2}), 2);
+    EXPECT_EQ(conn->ExecuteScalar("insert into people (id, name) values (?, ?) returning id", {9, "z"}).toInt(), 9);
+    EXPECT_TRUE(conn->ExecuteScalar("select id from people where id = -1").isNull());
+}
+
+TEST_F(AdodbTest, ValuesOfEveryKindComeBack)
+{
+    conn->Execute("create table kinds (n integer, b smallint, t text, d timestamp, by " +
+                  QString(db.isPostgres() ? "bytea" : "blob") + ")");
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7));
+    const QByteArray bytes("\x00\x01\xff'", 4);
+    conn->Execute("insert into kinds (n, b, t, d, by) values (?, ?, ?, ?, ?)", {42, true, QString("Ölund"), when, bytes});
+    Recordset rs = conn->Execute("select n, b, t, d, by from kinds where d = ?", {when});
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Fields("n").toInt(), 42);
+    EXPECT_EQ(rs.Fields("b").toInt(), 1);
+    EXPECT_EQ(rs.Fields("t").toString(), QString("Ölund"));
+    EXPECT_EQ(rs.Fields("d").toDateTime(), when);
+    EXPECT_EQ(rs.Fields("by").toByteArray(), bytes);
+}
+
+TEST_F(AdodbTest, LowerComparesUnicodeTextAlikeOnBothEngines)
+{
+    makeTable();
+    conn->Execute("insert into people (id, name) values (1, ?)", {QString("ÖLUND Émile")});
+    EXPECT_EQ(conn->ExecuteScalar("select id from people where lower(name) = lower(?)", {QString("ölund émile")}).toInt(), 1);
+    EXPECT_EQ(conn->ExecuteScalar("select upper(?)", {QString("émile ö")}).toString(), QString("ÉMILE Ö"));
+    EXPECT_TRUE(conn->ExecuteScalar("select lower(null)").isNull());
+}
+
+TEST_F(AdodbTest, TransactionsCommitRollBackAndNestAsSavepoints)
+{
+    makeTable();
+    conn->BeginTrans();
+    conn->Execute("insert into people (id, name) values (1, 'kept')");
+    conn->BeginTrans();
+    EXPECT_EQ(conn->TransactionDepth(), 2);
+    conn->Execute("insert into people (id, name) values (2, 'undone')");
+    conn->RollbackTrans();
+    conn->BeginTrans();
+    conn->Execute("insert into people (id, name) values (3, 'inner kept')");
+    conn->CommitTrans();
+    conn->CommitTrans();
+    EXPECT_EQ(conn->TransactionDepth(), 0);
+    EXPECT_EQ(count("people"), 2);
+    EXPECT_TRUE(conn->ExecuteScalar("select id from people where id = 2").isNull());
+
+    conn->BeginTrans();
+    conn->Execute("delete from people");
+    conn->RollbackTrans();
+    EXPECT_EQ(count("people"), 2);
+
+    EXPECT_EQ(errorOf([&] { conn->CommitTrans(); }), errnum::NoTransaction);
+    EXPECT_EQ(errorOf([&] { conn->RollbackTrans(); }), errnum::NoTransaction);
+}
+
+TEST_F(AdodbTest, ClosingAnOpenTransactionUndoesIt)
+{
+    makeTable();
+    conn->BeginTrans();
+    conn->Execute("insert into people (id, name) values (1, 'x')");
+    conn->Close();
+    conn->Open(db.connectionString());
+    EXPECT_EQ(conn->TransactionDepth(), 0);
+    EXPECT_EQ(count("people"), 0);
+}
+
+TEST_F(AdodbTest, ErrorNumbers)
+{
+    QString text;
+    // A statement the database refuses: its own text.
+    EXPECT_EQ(errorOf([&] { conn->Execute("select * from no_such_table"); }, &text), errnum::DatabaseError);
+    EXPECT_TRUE(text.contains("no_such_table")) << text.toStdString();
+
+    // Work on a closed connection.
+    auto closed = Connection::Create();
+    EXPECT_EQ(closed->State(), adodb::ObjectState::adStateClosed);
+    EXPECT_EQ(errorOf([&] { closed->Execute("select 1"); }), errnum::ObjectClosed);
+    conn->Close();
+    EXPECT_EQ(errorOf([&] { conn->Execute("select 1"); }), errnum::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { conn->BeginTrans(); }), errnum::ObjectClosed);
+    conn->Open(db.connectionString());
+    EXPECT_EQ(errorOf([&] { conn->Open(db.connectionString()); }), errnum::ObjectOpen);
+}
+
+TEST_F(AdodbTest, AServerOrFileThatCannotBeReachedIsAConnectionFailure)
+{
+    const QString unreachable[] = {
+        db.isPostgres() ? QString("Driver=PostgreSQL;Server=127.0.0.1;Port=1;Database=x;Uid=postgres;Pwd=")
+                        : QString("Driver=SQLite;Database=/no/such/folder/x.db"),
+        "Driver=Nothing;Database=x",
+    };
+    for (const QString& cs : unreachable) {
+        auto c = Connection::Create();
+        EXPECT_EQ(errorOf([&] { c->Open(cs); }), errnum::ConnectionFailure) << cs.toStdString();
+        EXPECT_EQ(c->State(), adodb::ObjectState::adStateClosed);
+    }
+}
+
+TEST_F(AdodbTest, ReopeningTheSameObjectBringsItBack)
+{
+    const QString cs = conn->ConnectionString();
+    EXPECT_EQ(cs, db.connectionString());
+    conn->Close();
+    conn->Open(cs);
+    EXPECT_EQ(conn->State(), adodb::ObjectState::adStateOpen);
+    EXPECT_EQ(conn->ExecuteScalar("select 1").toInt(), 1);
+}
+
+TEST_F(AdodbTest, ClosingReleasesRecordsetsStillBeingRead)
+{
+    makeTable();
+    for (int i = 1; i <= 3; ++i) conn->Execute("insert into people (id, name) values (?, 'n')", {i});
+    Recordset rs = conn->Execute("select id from people");
+    ASSERT_FALSE(rs.EOF_());
+    conn->Close();
+    EXPECT_TRUE(rs.EOF_());
+    conn->Open(db.connectionString());
+    EXPECT_EQ(count("people"), 3);
+}
+
+TEST(AdodbSqlite, AFileThatIsNotADatabaseIsAConnectionFailure)
+{
+    if (TestDatabase::isPostgres()) GTEST_SKIP() << "SQLite files only";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("junk.db");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    auto c = Connection::Create();
+    EXPECT_EQ(errorOf([&] { c->Open("Driver=SQLite;Database=" + path); }), errnum::ConnectionFailure);
+}
+
+TEST_F(AdodbTest, ConnectionStringsParseQuotedValues)
+{
+    const auto cs = adodb::ConnectionString::parse("Driver=PostgreSQL; SERVER = db1 ;Pwd={a;b=}}c};Database=\"x;y\"");
+    EXPECT_EQ(cs.engine(), adodb::Engine::PostgreSQL);
+    EXPECT_EQ(cs.value("server"), QString("db1"));
+    EXPECT_EQ(cs.value("PWD"), QString("a;b=}c"));
+    EXPECT_EQ(cs.value("database"), QString("x;y"));
+}
+
+} // namespace
