@@ -39,6 +39,9 @@ public:
     void setParent(hostapi::ParentPtr parent);
     void Show2(const QString& photoPath = {}, const QString& appPath = {});
 
+    // The number of attempts the last ShowEx made to open the connection.
+    int16_t connectRetryCount() const { return ConnectRetryCount; }
+
 private:
     bool CheckOperatorPermission();
 
