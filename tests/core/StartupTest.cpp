@@ -1,7 +1,10 @@
 // The start-up, re-show and shutdown of the component as the host drives them.
 #include "support/HostFixture.h"
 
+#include "core/Startup.h"
 #include "core/mPublic.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/Window.h"
 #include "host/Operators.h"
 #include "mainview/frmMainView.h"
 #include "typelib/Tessivar.h"
