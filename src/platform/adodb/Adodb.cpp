@@ -24,13 +24,6 @@ const QString kNoRecordText = QStringLiteral(
 const QString kNotFoundText = QStringLiteral(
     "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 
-PGconn* pgHandle(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.driver()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
-    return *static_cast<PGconn* const*>(v.constData());
-}
 
 // Values go to the drivers in forms both engines store alike: bits as 0/1 (the schema keeps them as
 // numbers), dates as the local wall-clock time in ISO order, so text sorts like time.
@@ -63,12 +56,35 @@ bool sqliteFileFailure(const QSqlError& e)
     return code == 10 /*IOERR*/ || code == 14 /*CANTOPEN*/ || code == 26 /*NOTADB*/ || code == 11 /*CORRUPT*/;
 }
 
+// The server ended the session (an administrator, a shutdown) or the line to it broke. libpq notices
+// the closed socket only on the next call, so the error itself is read too.
+bool pgSessionEnded(const QSqlError& e)
+{
+    const QString state = e.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03"))
+        return true;
+    const QString text = e.text();
+    return text.contains(QLatin1String("server closed the connection unexpectedly"))
+        || text.contains(QLatin1String("no connection to the server"))
+        || text.contains(QLatin1String("terminating connection"));
+}
+
 struct ProcedureRegistry {
     QHash<QString, ProcedureFn> byName;
     static ProcedureRegistry& instance() { static ProcedureRegistry r; return r; }
 };
 
 } // namespace
+
+PGconn* pgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    // The driver names the type by the struct behind libpq's typedef.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn* const*>(v.constData());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Connection strings
@@ -385,7 +401,8 @@ void Connection::Impl::raise(const QSqlError& error) const
     const QString source = sourceName(engine);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
-    if (sessionLost() || (engine == Engine::SQLite && sqliteFileFailure(error)))
+    if (sessionLost() || (engine == Engine::PostgreSQL && pgSessionEnded(error))
+        || (engine == Engine::SQLite && sqliteFileFailure(error)))
         throw ComError(ConnectionFailure, text.isEmpty() ? QStringLiteral("The connection to the database was lost.") : text,
                        source);
     throw ComError(DatabaseError, text, source);

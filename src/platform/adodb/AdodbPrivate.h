@@ -9,7 +9,13 @@
 #include <memory>
 #include <vector>
 
+struct pg_conn;
+using PGconn = pg_conn;
+
 namespace adodb {
+
+// The libpq session behind a PostgreSQL database, or null (another engine, or not open).
+PGconn* pgHandle(const QSqlDatabase& db);
 
 struct Recordset::Impl {
     // Streaming form: rows come from the query one at a time.

@@ -83,6 +83,7 @@ void createSqliteRole(Connection::Impl& d, const QString& role, const QString& p
 
 void setSqliteRole(Connection::Impl& d, const QString& role, const QString& password)
 {
+    requireNoTransaction(d);
     ensureSodium();
     QSqlQuery q = d.run(QStringLiteral("SELECT salt, hash FROM sqlite_master m LEFT JOIN adodb_approles r ON r.role = ? "
                                        "WHERE m.type = 'table' AND m.name = 'adodb_approles'"),
@@ -104,12 +105,6 @@ void setSqliteRole(Connection::Impl& d, const QString& role, const QString& pass
 
 // ---- PostgreSQL
 
-PGconn* pgConn(Connection::Impl& d)
-{
-    const QVariant v = d.db.driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
-    return *static_cast<PGconn* const*>(v.constData());
-}
 
 // Runs a catalogue change that another session may be making to the same shared row at the same
 // moment (several databases of one server set up the same role); the server then refuses one of them
@@ -150,7 +145,7 @@ void createPgRole(Connection::Impl& d, const QString& role, const QString& passw
 
     // The server receives only the SCRAM verifier, computed here, never the password itself.
     auto setPassword = [&](bool create) {
-        PGconn* conn = pgConn(d);
+        PGconn* conn = pgHandle(d.db);
         if (!conn) throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(d.engine));
         const SecretBytes secret(password);
         const QByteArray user = role.toUtf8();
@@ -198,10 +193,10 @@ void setPgRole(Connection::Impl& d, const QString& role, const QString& password
     QSqlDatabase db;
     try {
         db = openDatabase(name, d.parsed, role, password);
-    } catch (const ComError& e) {
-        // The server answered and refused the login (FATAL: password authentication failed, no such
-        // role): the role or password is wrong. Otherwise the server cannot be reached at all.
-        if (!e.Description().contains(QLatin1String("FATAL"))) throw;
+    } catch (const ComError&) {
+        // When the current session still reaches the server, the server refused the login: the role
+        // or the password is wrong. Otherwise the failure is the line to the server, and says so.
+        d.run(QStringLiteral("SELECT 1"), {}).finish();
         throw ComError(DatabaseError, kActivationFailed, sourceName(d.engine));
     }
     d.releaseRecordsets();
