@@ -159,6 +159,35 @@ TEST_F(AdodbTest, TransactionsCommitRollBackAndNestAsSavepoints)
     EXPECT_EQ(errorOf([&] { conn->RollbackTrans(); }), errnum::NoTransaction);
 }
 
+TEST_F(AdodbTest, AFailedStatementInATransactionUndoesOnlyItself)
+{
+    makeTable();
+    conn->BeginTrans();
+    conn->Execute("insert into people (id, name) values (1, 'first')");
+    EXPECT_EQ(errorOf([&] { conn->Execute("insert into people (id, name) values (1, 'same key')"); }), errnum::DatabaseError);
+    EXPECT_EQ(errorOf([&] { conn->Execute("select * from no_such_table"); }), errnum::DatabaseError);
+    conn->Execute("insert into people (id, name) values (2, 'second')");
+    conn->CommitTrans();
+    EXPECT_EQ(count("people"), 2);
+}
+
+TEST_F(AdodbTest, WritesInsideALoopOverRowsLeaveTheLoopIntact)
+{
+    makeTable();
+    for (int i = 1; i <= 4; ++i) conn->Execute("insert into people (id, name) values (?, 'n')", {i});
+    Recordset rs = conn->Execute("select id from people order by id");
+    int rows = 0;
+    for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
+        conn->BeginTrans();
+        conn->Execute("update people set note = ? where id = ?", {QString("seen"), rs.Fields("id")});
+        Recordset inner = conn->Execute("select note from people where id = ?", {rs.Fields("id")});
+        EXPECT_EQ(inner.Fields("note").toString(), QString("seen"));
+        conn->CommitTrans();
+    }
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(conn->ExecuteScalar("select count(*) from people where note = 'seen'").toInt(), 4);
+}
+
 TEST_F(AdodbTest, ClosingAnOpenTransactionUndoesIt)
 {
     makeTable();
@@ -210,6 +239,14 @@ TEST_F(AdodbTest, ReopeningTheSameObjectBringsItBack)
     conn->Open(cs);
     EXPECT_EQ(conn->State(), adodb::ObjectState::adStateOpen);
     EXPECT_EQ(conn->ExecuteScalar("select 1").toInt(), 1);
+
+    // A reconnect whose reopening failed tries again with the same object: closing it again is harmless.
+    conn->Close();
+    auto failed = Connection::Create();
+    EXPECT_EQ(errorOf([&] { failed->Open("Driver=SQLite;Database=/no/such/folder/x.db"); }), errnum::ConnectionFailure);
+    failed->Close();
+    failed->Open(cs);
+    EXPECT_EQ(failed->ExecuteScalar("select 2").toInt(), 2);
 }
 
 TEST_F(AdodbTest, ClosingReleasesRecordsetsStillBeingRead)

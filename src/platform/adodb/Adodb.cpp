@@ -408,14 +408,8 @@ void Connection::Impl::raise(const QSqlError& error) const
     throw ComError(DatabaseError, text, source);
 }
 
-QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params, bool forwardOnly)
+QSqlQuery Connection::Impl::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
-    requireOpen();
-    if (sessionLost())
-        throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(engine));
-    // A PostgreSQL session streams one result at a time: the rows still to come of recordsets being
-    // read are fetched now, so a statement run inside a loop over rows leaves the loop intact.
-    if (engine == Engine::PostgreSQL) materialiseRecordsets();
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -430,6 +424,48 @@ QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params, 
     }
     if (!ok) raise(q.lastError());
     return q;
+}
+
+void Connection::Impl::checkSession()
+{
+    requireOpen();
+    if (sessionLost())
+        throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(engine));
+    // A PostgreSQL session streams one result at a time: the rows still to come of recordsets being
+    // read are fetched now, so a statement run inside a loop over rows leaves the loop intact.
+    if (engine == Engine::PostgreSQL) materialiseRecordsets();
+}
+
+QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
+{
+    checkSession();
+    if (engine != Engine::PostgreSQL || depth == 0) return exec(sql, params, true);
+
+    // PostgreSQL abandons the whole transaction when one statement in it fails; SQLite undoes only
+    // that statement and lets the transaction go on. A savepoint around each statement gives
+    // PostgreSQL the same behaviour, so a caller that handles an error can still commit its other work.
+    // The rows are fetched at once here, as the savepoint is released right after the statement.
+    exec(QStringLiteral("SAVEPOINT adodb_stmt"), {}, true).finish();
+    try {
+        QSqlQuery q = exec(sql, params, false);
+        exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
+        return q;
+    } catch (const ComError& e) {
+        if (e.Number() != ConnectionFailure) {
+            try {
+                exec(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_stmt"), {}, true).finish();
+                exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
+            } catch (const ComError&) {
+            }
+        }
+        throw;
+    }
+}
+
+QSqlQuery Connection::Impl::control(const QString& sql)
+{
+    checkSession();
+    return exec(sql, {}, true);
 }
 
 void Connection::Impl::closeDatabase()
@@ -470,8 +506,9 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
 
 void Connection::Close()
 {
-    if (!d->open) throw ComError(ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."),
-                                 QStringLiteral("adodb"));
+    // Closing a closed connection does nothing: a reconnect whose reopening failed must be able to
+    // try again from the same object.
+    if (!d->open) return;
     if (d->depth > 0 && !d->sessionLost()) {
         QSqlQuery q(d->db);
         q.exec(QStringLiteral("ROLLBACK"));
@@ -537,9 +574,9 @@ void Connection::BeginTrans()
 {
     d->requireOpen();
     if (d->depth == 0)
-        d->run(QStringLiteral("BEGIN"), {}).finish();
+        d->control(QStringLiteral("BEGIN")).finish();
     else
-        d->run(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth), {}).finish();
+        d->control(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth)).finish();
     ++d->depth;
 }
 
@@ -550,10 +587,18 @@ void Connection::CommitTrans()
     const int level = d->depth - 1;
     // The level ends even when the database refuses, so the count follows the session.
     --d->depth;
-    if (level == 0)
-        d->run(QStringLiteral("COMMIT"), {}).finish();
+    if (level == 0) {
+        // A transaction the server has abandoned would "commit" as a rollback without a word.
+        if (PGconn* conn = pgHandle(d->db); conn && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            d->control(QStringLiteral("ROLLBACK")).finish();
+            throw ComError(DatabaseError,
+                           QStringLiteral("The transaction was rolled back because a statement in it failed."),
+                           sourceName(d->engine));
+        }
+        d->control(QStringLiteral("COMMIT")).finish();
+    }
     else
-        d->run(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level), {}).finish();
+        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
 }
 
 void Connection::RollbackTrans()
@@ -563,10 +608,10 @@ void Connection::RollbackTrans()
     const int level = d->depth - 1;
     --d->depth;
     if (level == 0) {
-        d->run(QStringLiteral("ROLLBACK"), {}).finish();
+        d->control(QStringLiteral("ROLLBACK")).finish();
     } else {
-        d->run(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level), {}).finish();
-        d->run(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level), {}).finish();
+        d->control(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level)).finish();
+        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
     }
 }
 

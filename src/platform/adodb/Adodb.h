@@ -96,12 +96,16 @@ public:
     // Opens with an ADO-style connection string; user and password override Uid/Pwd when given.
     // A server that cannot be reached raises -2147467259.
     void Open(const QString& connectionString, const QString& user = {}, const QString& password = {});
+    // Ends the session (an open transaction is rolled back); nothing happens when already closed.
+    // The object can be opened again, with ConnectionString() for a reconnect.
     void Close();
     ObjectState State() const;
     QString ConnectionString() const;
     Engine engine() const;
 
     // Runs a statement with `?` placeholders bound in order. A statement that returns rows gives them.
+    // A null QVariant binds NULL; bool binds 0/1; QDateTime binds the local time as "yyyy-MM-dd HH:mm:ss[.zzz]".
+    // Inside a transaction a failed statement undoes only itself on both engines.
     Recordset Execute(const QString& sql, const QVariantList& params = {});
     // Runs a statement and answers the number of rows it changed.
     int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});
@@ -118,6 +122,9 @@ public:
     // The database's application role (sp_setapprole). On PostgreSQL the session is re-authenticated
     // as the role with the password, so a wrong password fails; on SQLite the password is checked
     // against the value the database was set up with. The password is never traced or shown.
+    // A wrong role or password raises DatabaseError (-2147217900), as a refused sp_setapprole does, and
+    // leaves the session as it was; a server that cannot be reached raises ConnectionFailure.
+    // Not allowed inside a transaction.
     void SetApplicationRole(const QString& role, const QString& password);
     QString ActiveRole() const;
 

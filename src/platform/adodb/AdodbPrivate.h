@@ -57,7 +57,11 @@ struct Connection::Impl {
     [[noreturn]] void raise(const QSqlError& error) const;
     bool sessionLost() const;
     // Runs one statement on the session, raising on failure; answers the query positioned before its rows.
-    QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly = true);
+    QSqlQuery run(const QString& sql, const QVariantList& params);
+    // Runs a transaction statement (BEGIN, COMMIT, SAVEPOINT …) as it is.
+    QSqlQuery control(const QString& sql);
+    void checkSession();
+    QSqlQuery exec(const QString& sql, const QVariantList& params, bool forwardOnly);
     void closeDatabase();
 };
 

@@ -53,7 +53,7 @@ void requireNoTransaction(const Connection::Impl& d)
 
 QString singleText(Connection::Impl& d, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = d.run(sql, params, true);
+    QSqlQuery q = d.run(sql, params);
     const QString v = q.next() ? q.value(0).toString() : QString();
     q.finish();
     return v;
@@ -87,7 +87,7 @@ void setSqliteRole(Connection::Impl& d, const QString& role, const QString& pass
     ensureSodium();
     QSqlQuery q = d.run(QStringLiteral("SELECT salt, hash FROM sqlite_master m LEFT JOIN adodb_approles r ON r.role = ? "
                                        "WHERE m.type = 'table' AND m.name = 'adodb_approles'"),
-                        {role}, true);
+                        {role});
     // A missing table and a missing role both fail the same way as a wrong password.
     QByteArray salt, stored;
     if (q.next()) {
