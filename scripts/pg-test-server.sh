@@ -25,14 +25,17 @@ as_owner() {
     fi
 }
 
+# A port nobody listens on yet (bash's /dev/tcp connects when one does).
 free_port() {
-    python3 - <<'PY'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-PY
+    local port
+    for _ in $(seq 1 100); do
+        port=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+    return 1
 }
 
 case "$cmd" in
@@ -55,17 +58,24 @@ local all postgres                  trust
 host  all postgres  127.0.0.1/32    trust
 host  all all       127.0.0.1/32    scram-sha-256
 HBA
-        [[ $(id -u) -eq 0 ]] && chown postgres "$data/pg_hba.conf"
+        if [[ $(id -u) -eq 0 ]]; then chown postgres "$data/pg_hba.conf"; fi
     fi
-    port=$(free_port)
-    echo "$port" >"$dir/port"
-    [[ $(id -u) -eq 0 ]] && chown postgres "$dir/port"
-    as_owner "$PGBIN/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c password_encryption=scram-sha-256" \
-        start >"$dir/pg_ctl.log" 2>&1 || {
-            cat "$dir/pg_ctl.log" "$dir/server.log" >&2 2>/dev/null || true
-            exit 1
-        }
+    # Another program may take the port between the check and the start: then try another one.
+    started=
+    for _ in 1 2 3 4 5; do
+        port=$(free_port) || break
+        echo "$port" >"$dir/port"
+        if as_owner "$PGBIN/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 \
+            -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c password_encryption=scram-sha-256" \
+            start >"$dir/pg_ctl.log" 2>&1; then
+            started=1
+            break
+        fi
+    done
+    if [[ -z "$started" ]]; then
+        cat "$dir/pg_ctl.log" "$dir/server.log" >&2 2>/dev/null || true
+        exit 1
+    fi
     # It is up only when it answers a query.
     for _ in $(seq 1 50); do
         if "$PGBIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -tAc 'select 1' >/dev/null 2>&1; then
