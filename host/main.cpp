@@ -1,1 +1,121 @@
-int main() { return 0; }
+// tessivar-host: the host product in small. It opens (and on first use creates) its database, starts the
+// component with its own connection object and parent window, and ends when the component has closed.
+#include "host/HostParent.h"
+#include "host/HostSettings.h"
+#include "host/SetUp.h"
+#include "host/StandInHost.h"
+#include "platform/registry/Registry.h"
+#include "typelib/Tessivar.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void complain(const QString& text, bool quiet)
+{
+    std::fprintf(stderr, "tessivar-host: %s\n", qPrintable(text));
+    if (!quiet) QMessageBox::critical(nullptr, QStringLiteral("Tessivar host"), text);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessivar"));
+    QCoreApplication::setApplicationName(QStringLiteral("tessivar-host"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Starts the enrolment component on a database, as the host product does."));
+    parser.addHelpOption();
+    const QCommandLineOption connectionOption(QStringLiteral("connection"),
+                                              QStringLiteral("ADO-style connection string (default: the demo SQLite database)."),
+                                              QStringLiteral("string"));
+    const QCommandLineOption registryOption(QStringLiteral("registry"),
+                                            QStringLiteral("Settings file holding the sealed application-role password."),
+                                            QStringLiteral("file"));
+    const QCommandLineOption settingsOption(QStringLiteral("settings"),
+                                            QStringLiteral("Settings file of this workstation and operator ([Host] section)."),
+                                            QStringLiteral("file"));
+    const QCommandLineOption setUpOnlyOption(QStringLiteral("set-up-only"),
+                                             QStringLiteral("Create or upgrade the database, then end."));
+    parser.addOptions({connectionOption, registryOption, settingsOption, setUpOnlyOption});
+    parser.process(app);
+    const bool setUpOnly = parser.isSet(setUpOnlyOption);
+
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    const bool demoDatabase = !parser.isSet(connectionOption);
+    const QString demoFile = QDir(dataFolder).filePath(QStringLiteral("demo.db"));
+    const QString connectionString = demoDatabase ? QStringLiteral("Driver=SQLite;Database=") + demoFile
+                                                  : parser.value(connectionOption);
+
+    QString registryFile = parser.value(registryOption);
+    if (registryFile.isEmpty()) registryFile = qEnvironmentVariable("TESSIVAR_REGISTRY_FILE");
+    if (registryFile.isEmpty()) registryFile = QDir(dataFolder).filePath(QStringLiteral("registry.ini"));
+    Registry::setSettingsFile(registryFile);
+
+    try {
+        const auto result = host::SetUpDatabase(connectionString, {registryFile, {}, true, {}});
+        if (demoDatabase)   // the file's permissions guard the demo database
+            QFile::setPermissions(demoFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (result.firstSetUp)
+            std::fprintf(stderr, "tessivar-host: database set up with demo data; role secret in %s\n", qPrintable(registryFile));
+    } catch (const platform::ComError& e) {
+        complain(QStringLiteral("The database cannot be set up: %1").arg(e.Description()), setUpOnly);
+        return 1;
+    }
+    if (setUpOnly) return 0;
+
+    host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption));
+    if (!parser.isSet(settingsOption) || settings.serverName.isEmpty()) {
+        const QString server = adodb::ConnectionString::parse(connectionString).value(QStringLiteral("Server"));
+        if (!server.isEmpty()) settings.serverName = server;
+    }
+
+    host::RegisterProcedures();
+    host::RegisterOutsideClasses();
+
+    std::shared_ptr<host::StandInHost> hostObject;
+    try {
+        hostObject = std::make_shared<host::StandInHost>(connectionString, settings);
+        hostObject->ReleaseAllLocks();   // locks left behind by an earlier run of this computer
+    } catch (const platform::ComError& e) {
+        complain(QStringLiteral("The host cannot open its database: %1").arg(e.Description()), false);
+        return 1;
+    }
+
+    auto parent = std::make_shared<host::HostParent>();
+    parent->window()->show();
+    parent->window()->appendLog(QStringLiteral("Database: %1").arg(demoDatabase ? demoFile : QStringLiteral("as given")));
+
+    const QString photoFolder = QDir(dataFolder).filePath(QStringLiteral("Photos"));
+    QDir().mkpath(photoFolder);
+
+    int result = 0;
+    {
+        typelib::Tessivar tessivar;
+        parent->onComponentClosed = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+        parent->window()->onCloseRequested = [&tessivar] {
+            if (!tessivar.Shutdown(false)) return false;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return true;
+        };
+        tessivar.Show(hostObject, connectionString, parent, photoFolder, dataFolder);
+        result = app.exec();
+        parent->window()->onCloseRequested = nullptr;
+    }
+    try {
+        hostObject->ReleaseAllLocks();
+    } catch (const platform::ComError&) {
+    }
+    return result;
+}

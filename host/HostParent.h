@@ -1,0 +1,44 @@
+#pragma once
+// The host product's window in small: the owner of the component's main window and the parent object
+// that receives its notifications, each shown in a log.
+#include "hostapi/Parent.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QPlainTextEdit;
+
+namespace host {
+
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    HostWindow();
+    void appendLog(const QString& line);
+    // Asked when the operator closes the window: answers whether the host may close (the component agreed).
+    std::function<bool()> onCloseRequested;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPlainTextEdit* log_;
+};
+
+class HostParent : public hostapi::Parent {
+public:
+    HostParent();
+    ~HostParent() override;
+    QWidget* hwnd() override { return window_; }
+    void Callback(const QString& component, int32_t id, const QString& operation, const QString& data) override;
+
+    HostWindow* window() { return window_; }
+    // Called once the component says it has closed ("TESSIVAR", 0, "Close", "").
+    std::function<void()> onComponentClosed;
+
+private:
+    QPointer<HostWindow> window_;
+};
+
+} // namespace host

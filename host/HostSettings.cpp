@@ -1,0 +1,53 @@
+#include "host/HostSettings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QSysInfo>
+
+namespace host {
+
+HostSettings HostSettings::defaults()
+{
+    HostSettings s;
+    s.computerName = QSysInfo::machineHostName().toUpper();
+    if (s.computerName.isEmpty()) s.computerName = QStringLiteral("WORKSTATION");
+    s.serverName = QStringLiteral("localhost");
+    return s;
+}
+
+HostSettings HostSettings::load(const QString& file)
+{
+    HostSettings s = defaults();
+    if (file.isEmpty() || !QFileInfo::exists(file)) return s;
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Host"));
+    s.computerName = ini.value(QStringLiteral("ComputerName"), s.computerName).toString();
+    s.userId = ini.value(QStringLiteral("UserID"), s.userId).toInt();
+    s.operatorId = ini.value(QStringLiteral("OperatorId"), s.operatorId).toInt();
+    s.workstationId = ini.value(QStringLiteral("WorkstationId"), s.workstationId).toInt();
+    s.serverName = ini.value(QStringLiteral("ServerName"), s.serverName).toString();
+    s.enableCustomize = ini.value(QStringLiteral("EnableCustomize"), s.enableCustomize).toBool();
+    s.dateFormat = ini.value(QStringLiteral("DateFormat"), s.dateFormat).toString();
+    s.use24HourTime = ini.value(QStringLiteral("24HourTimeFormat"), s.use24HourTime).toBool();
+    ini.endGroup();
+    return s;
+}
+
+bool HostSettings::save(const QString& file) const
+{
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Host"));
+    ini.setValue(QStringLiteral("ComputerName"), computerName);
+    ini.setValue(QStringLiteral("UserID"), userId);
+    ini.setValue(QStringLiteral("OperatorId"), operatorId);
+    ini.setValue(QStringLiteral("WorkstationId"), workstationId);
+    ini.setValue(QStringLiteral("ServerName"), serverName);
+    ini.setValue(QStringLiteral("EnableCustomize"), enableCustomize);
+    ini.setValue(QStringLiteral("DateFormat"), dateFormat);
+    ini.setValue(QStringLiteral("24HourTimeFormat"), use24HourTime);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+} // namespace host

@@ -1,0 +1,25 @@
+#pragma once
+// What the stand-in host knows about the workstation it runs on and the operator logged on to it.
+#include <QString>
+#include <cstdint>
+
+namespace host {
+
+struct HostSettings {
+    QString computerName;               // this workstation's name; locks are held under it
+    int32_t userId = 1;                 // the operator's user id
+    int32_t operatorId = 1;             // the operator (HostOperators) and the key of the operator's profiles
+    int32_t workstationId = 1;          // this workstation; echoes of its own messages are told by it
+    QString serverName;                 // the database server's name (root text of the folder tree)
+    bool enableCustomize = false;       // customised texts and screen customisation
+    QString dateFormat = QStringLiteral("M/d/yyyy");
+    bool use24HourTime = false;         // ReadDBReg(…, "Client", "24HourTimeFormat") answers 1
+
+    // The machine's own name as computer name, the rest as above.
+    static HostSettings defaults();
+    // Reads the [Host] section of an INI file over the defaults; a missing file gives the defaults.
+    static HostSettings load(const QString& file);
+    bool save(const QString& file) const;
+};
+
+} // namespace host

@@ -1,0 +1,598 @@
+#include "host/StandInHost.h"
+
+#include "host/Operators.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+StandInHost*& currentHost()
+{
+    static StandInHost* host = nullptr;
+    return host;
+}
+
+// A member of the host fails as the host product's members do: an automation exception whose text is
+// the cause, raised in the caller's error frame.
+template <class F>
+auto hostCall(const char* member, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const platform::ComError& e) {
+        if (e.Number() == platform::errnum::AutomationException) throw;
+        throw platform::ComError(platform::errnum::AutomationException, e.Description(),
+                                 QStringLiteral("NTConnection.") + QLatin1String(member));
+    } catch (const std::exception& e) {
+        throw platform::ComError(platform::errnum::AutomationException, QString::fromLocal8Bit(e.what()),
+                                 QStringLiteral("NTConnection.") + QLatin1String(member));
+    }
+}
+
+QString noCommas(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char(' '));
+    return text;
+}
+
+// %1 … %9 replaced in one pass, so that a substituted text is never substituted again.
+QString substitute(const QString& text, const QString* values)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) >= QLatin1Char('1') &&
+            text.at(i + 1) <= QLatin1Char('9')) {
+            out += values[text.at(i + 1).unicode() - '1'];
+            ++i;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- The security object: rights of the operator for the component type written last ----
+class StandInHost::HostSecurity : public hostapi::Security {
+public:
+    explicit HostSecurity(StandInHost& host) : host_(host) {}
+    void setComponentType(int16_t type) override { type_ = type; }
+    int16_t ComponentType() const override { return type_; }
+    bool CanView() override { return right("CanView"); }
+    bool CanSave() override { return right("CanSave"); }
+    bool CanAddNew() override { return right("CanAddNew"); }
+    bool CanDelete() override { return right("CanDelete"); }
+    hostapi::SubPermission SubPermissions(const QString& key) override
+    {
+        return hostCall("Security.SubPermissions", [&] {
+            // The operator's own row for the key decides; without one the "*" row does; without both, no.
+            auto rs = host_.connection().Execute(
+                QStringLiteral("select CanView, PermissionKey from HostOperatorSubPermissions where OperatorId = ?"
+                               " and ComponentType = ? and (lower(PermissionKey) = lower(?) or PermissionKey = '*')"),
+                {host_.OperatorId(), type_, key});
+            std::optional<bool> exact, any;
+            for (; !rs.EOF_(); rs.MoveNext()) {
+                const bool granted = rs.Fields(0).toInt() != 0;
+                if (rs.Fields(1).toString() == QStringLiteral("*") && key != QStringLiteral("*"))
+                    any = granted;
+                else
+                    exact = granted;
+            }
+            hostapi::SubPermission p;
+            p.CanView = exact ? *exact : any.value_or(false);
+            return p;
+        });
+    }
+
+private:
+    bool right(const char* column)
+    {
+        return hostCall("Security", [&] {
+            // Column names are the four fixed ones above, never outside input.
+            auto rs = host_.connection().Execute(
+                QStringLiteral("select %1 from HostOperatorSecurity where OperatorId = ? and ComponentType = ?")
+                    .arg(QLatin1String(column)),
+                {host_.OperatorId(), type_});
+            return !rs.EOF_() && rs.Fields(0).toInt() != 0;
+        });
+    }
+    StandInHost& host_;
+    int16_t type_ = 0;
+};
+
+// ---- The open batch of controller command sets ----
+class StandInHost::BatchControllers : public hostapi::Controllers {
+public:
+    explicit BatchControllers(StandInHost& host) : host_(host) {}
+
+    class Entry : public hostapi::ControllerEntry, public hostapi::CommandSets {
+    public:
+        Entry(BatchControllers& owner, int32_t id) : owner_(owner), id_(id) {}
+        hostapi::CommandSets& commandSets() override { return *this; }
+        void Add(const QString& command, int32_t credentialId) override
+        {
+            if (!owner_.host_.batchOpen())
+                throw platform::ComError(platform::errnum::AutomationException,
+                                         QStringLiteral("No batch of controller command sets is open."),
+                                         QStringLiteral("NTConnection.Controllers.CommandSets.Add"));
+            owner_.pending.append({id_, command, credentialId});
+        }
+        int32_t id() const { return id_; }
+    private:
+        BatchControllers& owner_;
+        int32_t id_;
+    };
+
+    hostapi::ControllerEntry& Add(int32_t controllerId) override
+    {
+        if (!host_.batchOpen())
+            throw platform::ComError(platform::errnum::AutomationException,
+                                     QStringLiteral("No batch of controller command sets is open."),
+                                     QStringLiteral("NTConnection.Controllers.Add"));
+        for (auto& e : entries)
+            if (e->id() == controllerId) return *e;
+        entries.push_back(std::make_unique<Entry>(*this, controllerId));
+        return *entries.back();
+    }
+    int32_t Count() const override { return int32_t(entries.size()); }
+    void clear()
+    {
+        entries.clear();
+        pending.clear();
+    }
+
+    StandInHost& host_;
+    std::vector<std::unique_ptr<Entry>> entries;
+    QVector<PendingCommand> pending;
+};
+
+// ---- Construction ----
+StandInHost::StandInHost(const QString& connectionString, HostSettings settings)
+    : connectionString_(connectionString), settings_(std::move(settings)), connection_(adodb::Connection::Create()),
+      security_(std::make_unique<HostSecurity>(*this)), controllers_(std::make_unique<BatchControllers>(*this))
+{
+    connection_->Open(connectionString_);
+    // The workstation record (reader station port) of this computer, made on its first log-on.
+    try {
+        auto rs = connection_->Execute(QStringLiteral("select count(*) from Workstations where lower(ComputerName) = lower(?)"),
+                                       {settings_.computerName});
+        if (!rs.EOF_() && rs.Fields(0).toInt() == 0) {
+            auto taken = connection_->Execute(QStringLiteral("select count(*) from Workstations where WorkstationId = ?"),
+                                              {settings_.workstationId});
+            if (!taken.EOF_() && taken.Fields(0).toInt() == 0)
+                connection_->Execute(QStringLiteral("insert into Workstations (WorkstationId, ComputerName, EnrollmentStationPort)"
+                                                    " values (?, ?, 0)"),
+                                     {settings_.workstationId, settings_.computerName});
+        }
+    } catch (const platform::ComError& e) {
+        // A database without the host's tables yet: the set-up creates them; nothing else needs this row.
+        qWarning("Workstation record not written: %s", qPrintable(e.Description()));
+    }
+    if (!currentHost()) currentHost() = this;
+}
+
+StandInHost::~StandInHost()
+{
+    if (currentHost() == this) currentHost() = nullptr;
+}
+
+StandInHost* StandInHost::current() { return currentHost(); }
+void StandInHost::makeCurrent() { currentHost() = this; }
+
+// ---- Messages ----
+QString StandInHost::GRS(int32_t id, const QString& s1, const QString& s2, const QString& s3, const QString& s4,
+                         const QString& s5, const QString& s6, const QString& s7, const QString& s8, const QString& s9)
+{
+    return hostCall("GRS", [&] {
+        auto rs = connection_->Execute(QStringLiteral("select Value, DefaultValue from ResourceStrings where ResourceID = ?"), {id});
+        if (rs.EOF_()) {
+            qWarning("No text for message %d", int(id));
+            return QString();
+        }
+        const QVariant custom = rs.Fields(0);
+        const QString text = settings_.enableCustomize && !custom.isNull() && !custom.toString().isEmpty()
+            ? custom.toString()
+            : rs.Fields(1).toString();
+        const QString values[9] = {s1, s2, s3, s4, s5, s6, s7, s8, s9};
+        return substitute(text, values);
+    });
+}
+
+// ---- Logs ----
+void StandInHost::LogError(int32_t contextId, const platform::ComError& error, const QString& procedureName,
+                           const QString& step, int32_t)
+{
+    hostCall("LogError", [&] {
+        connection_->Execute(QStringLiteral("insert into HostErrorLog (EntryTime, WorkstationId, ComputerName, ContextId, ErrorNumber,"
+                                            " Description, Source, ProcedureName, Step) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {QDateTime::currentDateTime(), settings_.workstationId, settings_.computerName, contextId,
+                              error.Number(), error.Description(), error.Source(), procedureName, step});
+    });
+}
+
+QString StandInHost::SoftwareEventText(int32_t eventCode, const QString& action, const QString& objectType,
+                                       int32_t objectId, const QString& objectName, const QDateTime& at) const
+{
+    const QStringList values = {QString::number(eventCode),
+                                at.toString(Qt::ISODate),
+                                QString::number(settings_.operatorId),
+                                noCommas(settings_.computerName),
+                                QString::number(settings_.workstationId),
+                                noCommas(objectType),
+                                noCommas(action),
+                                QString::number(objectId),
+                                objectName};
+    return values.join(QLatin1Char(','));
+}
+
+void StandInHost::LogEvent(const QString& action, const QString& objectType, int32_t objectId, const QString& objectName,
+                           int32_t eventCode)
+{
+    hostCall("LogEvent", [&] {
+        const QDateTime now = QDateTime::currentDateTime();
+        connection_->BeginTrans();
+        try {
+            connection_->Execute(QStringLiteral("insert into HostAuditEvents (EventTime, OperatorId, UserID, WorkstationId, ComputerName,"
+                                                " Action, ObjectType, ObjectId, ObjectName, EventCode) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 {now, settings_.operatorId, settings_.userId, settings_.workstationId, settings_.computerName,
+                                  action, objectType, objectId, objectName, eventCode});
+            // The same event reaches the other workstations as a software event.
+            connection_->Execute(QStringLiteral("insert into HostSoftwareEvents (RaisedAt, EventNumber, EventText, WorkstationId)"
+                                                " values (?, ?, ?, ?)"),
+                                 {now, eventCode, SoftwareEventText(eventCode, action, objectType, objectId, objectName, now),
+                                  settings_.workstationId});
+            connection_->CommitTrans();
+        } catch (...) {
+            connection_->RollbackTrans();
+            throw;
+        }
+    });
+}
+
+void StandInHost::DetailLogEvent(const QString& actionTaken, const QString& objectType, int32_t objectId,
+                                 const QString& objectName, const QString& reason)
+{
+    hostCall("DetailLogEvent", [&] {
+        connection_->Execute(QStringLiteral("insert into HostDetailLog (EntryTime, OperatorId, WorkstationId, ComputerName, ActionTaken,"
+                                            " ObjectType, ObjectId, ObjectName, Reason) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {QDateTime::currentDateTime(), settings_.operatorId, settings_.workstationId,
+                              settings_.computerName, actionTaken, objectType, objectId, objectName, reason});
+    });
+}
+
+// ---- Permissions ----
+bool StandInHost::PermissionGranted(int32_t category, int32_t permission)
+{
+    return hostCall("PermissionGranted", [&] {
+        auto rs = connection_->Execute(QStringLiteral("select count(*) from HostOperatorPermissions where OperatorId = ?"
+                                                      " and Category = ? and Permission = ?"),
+                                       {settings_.operatorId, category, permission});
+        return !rs.EOF_() && rs.Fields(0).toInt() > 0;
+    });
+}
+
+int32_t StandInHost::PermissionsGranted(int32_t listType, QVector<int32_t>& ids)
+{
+    return hostCall("PermissionsGranted", [&] {
+        QVector<int32_t> result;
+        auto list = connection_->Execute(QStringLiteral("select AllObjects from HostOperatorObjectLists where OperatorId = ? and ListType = ?"),
+                                         {settings_.operatorId, listType});
+        if (!list.EOF_() && list.Fields(0).toInt() != 0) result = operators::allObjectIds(*connection_, listType);
+        auto rs = connection_->Execute(QStringLiteral("select ObjectId from HostOperatorObjects where OperatorId = ? and ListType = ?"
+                                                      " order by ObjectId"),
+                                       {settings_.operatorId, listType});
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const int32_t id = rs.Fields(0).toInt();
+            if (!result.contains(id)) result.append(id);
+        }
+        std::sort(result.begin(), result.end());
+        ids = result;
+        return int32_t(ids.size());
+    });
+}
+
+hostapi::Security& StandInHost::security() { return *security_; }
+
+// ---- Record locks, held per computer ----
+QString StandInHost::OperatorName()
+{
+    auto rs = connection_->Execute(QStringLiteral("select OperatorName from HostOperators where OperatorId = ?"), {settings_.operatorId});
+    const QString name = rs.EOF_() ? QString() : rs.Fields(0).toString();
+    return name.isEmpty() ? QStringLiteral("Operator %1").arg(settings_.operatorId) : name;
+}
+
+bool StandInHost::ComponentIsLocked(int16_t type, int32_t rowId, QString& userName, QString& computerName)
+{
+    return hostCall("ComponentIsLocked", [&] {
+        auto rs = connection_->Execute(QStringLiteral("select OperatorName, WorkStationName from ComponentLocks"
+                                                      " where ComponentID = ? and RowID = ?"),
+                                       {type, rowId});
+        if (rs.EOF_()) {
+            userName.clear();
+            computerName.clear();
+            return false;
+        }
+        userName = rs.Fields(0).toString();
+        computerName = rs.Fields(1).toString();
+        return true;
+    });
+}
+
+bool StandInHost::LockComponent(int16_t type, int32_t rowId, const QString& codeRegion)
+{
+    // Answers False when this computer holds the lock afterwards (taken now or held already).
+    return hostCall("LockComponent", [&] {
+        QString user, computer;
+        if (ComponentIsLocked(type, rowId, user, computer)) return computer != settings_.computerName;
+        try {
+            connection_->Execute(QStringLiteral("insert into ComponentLocks (ComponentID, RowID, OperatorName, WorkStationName,"
+                                                " CodeRegion, LockedAt) values (?, ?, ?, ?, ?, ?)"),
+                                 {type, rowId, OperatorName(), settings_.computerName, codeRegion, QDateTime::currentDateTime()});
+        } catch (const platform::ComError&) {
+            // Another workstation took it between the look and the insert: the unique key refused ours.
+            if (ComponentIsLocked(type, rowId, user, computer)) return computer != settings_.computerName;
+            throw;
+        }
+        return false;
+    });
+}
+
+bool StandInHost::ReleaseComponent(int16_t type, int32_t rowId)
+{
+    // Only this computer's lock is released; True when there was none to release.
+    return hostCall("ReleaseComponent", [&] {
+        const int released = connection_->ExecuteNonQuery(
+            QStringLiteral("delete from ComponentLocks where ComponentID = ? and RowID = ? and WorkStationName = ?"),
+            {type, rowId, settings_.computerName});
+        return released == 0;
+    });
+}
+
+void StandInHost::ReleaseCodeRegion(int16_t type, const QString& codeRegion)
+{
+    hostCall("ReleaseCodeRegion", [&] {
+        connection_->Execute(QStringLiteral("delete from ComponentLocks where ComponentID = ? and CodeRegion = ? and WorkStationName = ?"),
+                             {type, codeRegion, settings_.computerName});
+    });
+}
+
+void StandInHost::ReleaseAllLocks()
+{
+    hostCall("ReleaseAllLocks", [&] {
+        connection_->Execute(QStringLiteral("delete from ComponentLocks where WorkStationName = ?"), {settings_.computerName});
+    });
+}
+
+// ---- Help, sync data, schedule ----
+void StandInHost::recordRequest(const QString& request, int32_t argument)
+{
+    connection_->Execute(QStringLiteral("insert into HostRequests (RequestedAt, WorkstationId, ComputerName, Request, Argument)"
+                                        " values (?, ?, ?, ?, ?)"),
+                         {QDateTime::currentDateTime(), settings_.workstationId, settings_.computerName, request, argument});
+}
+
+void StandInHost::ShowHelp(int32_t helpContext)
+{
+    hostCall("ShowHelp", [&] { recordRequest(QStringLiteral("ShowHelp"), helpContext); });
+}
+
+void StandInHost::SendSyncData(const QString& component, int32_t action, const QVariant& data, const QVariant& workstationId)
+{
+    hostCall("SendSyncData", [&] {
+        connection_->Execute(QStringLiteral("insert into HostSyncData (SentAt, Component, Action, Data, Sender, ComputerName)"
+                                            " values (?, ?, ?, ?, ?, ?)"),
+                             {QDateTime::currentDateTime(), component, action, data.toString(), workstationId.toString(),
+                              settings_.computerName});
+    });
+}
+
+void StandInHost::RefreshSchedule()
+{
+    hostCall("RefreshSchedule", [&] { recordRequest(QStringLiteral("RefreshSchedule"), 0); });
+}
+
+void StandInHost::DownloadMarkedCredentials()
+{
+    // Every credential marked for download goes to each controller that holds one of its functions, as
+    // one batch; the marks are cleared with it.
+    hostCall("DownloadMarkedCredentials", [&] {
+        connection_->BeginTrans();
+        try {
+            QVector<int32_t> marked;
+            for (auto rs = connection_->Execute(QStringLiteral("select CredentialId from UserCredentials where DownloadRequired <> 0"
+                                                               " and IsTemplate = 0 order by CredentialId"));
+                 !rs.EOF_(); rs.MoveNext())
+                marked.append(rs.Fields(0).toInt());
+            QVector<PendingCommand> commands;
+            QVector<int32_t> controllerIds;
+            for (int32_t id : marked) {
+                for (auto rs = connection_->Execute(QStringLiteral("select distinct p.ControllerID from PanelCredentials p"
+                                                                   " inner join UserCredentialFunctions f"
+                                                                   " on f.CredentialFunctionId = p.CredentialFunctionId"
+                                                                   " where f.CredentialId = ? order by p.ControllerID"),
+                                                    {id});
+                     !rs.EOF_(); rs.MoveNext()) {
+                    const int32_t controller = rs.Fields(0).toInt();
+                    commands.append({controller, QStringLiteral("REPLACE_CREDENTIAL"), id});
+                    if (!controllerIds.contains(controller)) controllerIds.append(controller);
+                }
+            }
+            connection_->Execute(QStringLiteral("update UserCredentials set DownloadRequired = 0 where DownloadRequired <> 0"
+                                                " and IsTemplate = 0"));
+            if (!commands.isEmpty()) storeBatch(commands, int32_t(controllerIds.size()));
+            recordRequest(QStringLiteral("DownloadMarkedCredentials"), int32_t(marked.size()));
+            connection_->CommitTrans();
+        } catch (...) {
+            connection_->RollbackTrans();
+            throw;
+        }
+    });
+}
+
+// ---- Controller command sets ----
+void StandInHost::BeginTran()
+{
+    if (batchDepth_++ == 0) controllers_->clear();
+}
+
+void StandInHost::EndTran()
+{
+    if (batchDepth_ == 0) return;   // nothing open: nothing to submit
+    if (--batchDepth_ > 0) return;  // an inner pair: the outer EndTran submits
+    const auto commands = controllers_->pending;
+    const int32_t count = controllers_->Count();
+    controllers_->clear();
+    hostCall("EndTran", [&] {
+        connection_->BeginTrans();
+        try {
+            storeBatch(commands, count);
+            connection_->CommitTrans();
+        } catch (...) {
+            connection_->RollbackTrans();
+            throw;
+        }
+    });
+}
+
+hostapi::Controllers& StandInHost::controllers() { return *controllers_; }
+
+void StandInHost::storeBatch(const QVector<PendingCommand>& commands, int32_t controllerCount)
+{
+    const QVariant batchId = connection_->ExecuteScalar(
+        QStringLiteral("insert into HostCommandBatches (SubmittedAt, OperatorId, WorkstationId, ComputerName, ControllerCount,"
+                       " CommandCount, Delivered) values (?, ?, ?, ?, ?, ?, 0) returning BatchId"),
+        {QDateTime::currentDateTime(), settings_.operatorId, settings_.workstationId, settings_.computerName, controllerCount,
+         int32_t(commands.size())});
+    int sequence = 0;
+    for (const auto& c : commands)
+        connection_->Execute(QStringLiteral("insert into HostCommandSets (BatchId, Sequence, ControllerId, Command, CredentialId)"
+                                            " values (?, ?, ?, ?, ?)"),
+                             {batchId, ++sequence, c.controllerId, c.command, c.credentialId});
+}
+
+// ---- Dates and the workstation's registry ----
+QString StandInHost::GetDateFormat() { return settings_.dateFormat; }
+
+QVariant StandInHost::ReadDBReg(const QString& computerName, const QString& section, const QString& name)
+{
+    if (computerName.compare(settings_.computerName, Qt::CaseInsensitive) != 0) return {};
+    if (section.compare(QStringLiteral("Client"), Qt::CaseInsensitive) == 0 &&
+        name.compare(QStringLiteral("24HourTimeFormat"), Qt::CaseInsensitive) == 0)
+        return settings_.use24HourTime ? 1 : 0;
+    return {};
+}
+
+// ---- Records, read back ----
+QVector<StandInHost::AuditEvent> StandInHost::auditEvents()
+{
+    QVector<AuditEvent> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select Action, ObjectType, ObjectId, ObjectName, EventCode, OperatorId,"
+                                                       " WorkstationId from HostAuditEvents order by EventId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toString(), rs.Fields(1).toString(), rs.Fields(2).toInt(), rs.Fields(3).toString(),
+                    rs.Fields(4).toInt(), rs.Fields(5).toInt(), rs.Fields(6).toInt()});
+    return out;
+}
+
+QVector<StandInHost::DetailEntry> StandInHost::detailLog()
+{
+    QVector<DetailEntry> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select ActionTaken, ObjectType, ObjectId, ObjectName, Reason from HostDetailLog"
+                                                       " order by EntryId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toString(), rs.Fields(1).toString(), rs.Fields(2).toInt(), rs.Fields(3).toString(),
+                    rs.Fields(4).toString()});
+    return out;
+}
+
+QVector<StandInHost::ErrorEntry> StandInHost::errorLog()
+{
+    QVector<ErrorEntry> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select ContextId, ErrorNumber, Description, Source, ProcedureName, Step"
+                                                       " from HostErrorLog order by EntryId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toInt(), rs.Fields(1).toInt(), rs.Fields(2).toString(), rs.Fields(3).toString(),
+                    rs.Fields(4).toString(), rs.Fields(5).toString()});
+    return out;
+}
+
+QVector<StandInHost::Lock> StandInHost::locks()
+{
+    QVector<Lock> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select ComponentID, RowID, OperatorName, WorkStationName, CodeRegion"
+                                                       " from ComponentLocks order by ComponentID, RowID"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({int16_t(rs.Fields(0).toInt()), rs.Fields(1).toInt(), rs.Fields(2).toString(), rs.Fields(3).toString(),
+                    rs.Fields(4).toString()});
+    return out;
+}
+
+QVector<StandInHost::Batch> StandInHost::batches()
+{
+    QVector<Batch> out;
+    std::map<int32_t, int> index;
+    for (auto rs = connection_->Execute(QStringLiteral("select BatchId, WorkstationId, ControllerCount from HostCommandBatches"
+                                                       " order by BatchId"));
+         !rs.EOF_(); rs.MoveNext()) {
+        Batch b;
+        b.batchId = rs.Fields(0).toInt();
+        b.workstationId = rs.Fields(1).toInt();
+        b.controllerCount = rs.Fields(2).toInt();
+        index[b.batchId] = out.size();
+        out.append(b);
+    }
+    for (auto rs = connection_->Execute(QStringLiteral("select BatchId, ControllerId, Command, CredentialId from HostCommandSets"
+                                                       " order by BatchId, Sequence"));
+         !rs.EOF_(); rs.MoveNext()) {
+        auto it = index.find(rs.Fields(0).toInt());
+        if (it != index.end())
+            out[it->second].commands.append({rs.Fields(1).toInt(), rs.Fields(2).toString(), rs.Fields(3).toInt()});
+    }
+    return out;
+}
+
+QVector<StandInHost::SyncMessage> StandInHost::syncData()
+{
+    QVector<SyncMessage> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select Component, Action, Data, Sender from HostSyncData order by SyncId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toString(), rs.Fields(1).toInt(), rs.Fields(2).toString(), rs.Fields(3).toString()});
+    return out;
+}
+
+QVector<StandInHost::SoftwareEvent> StandInHost::softwareEvents()
+{
+    QVector<SoftwareEvent> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select EventNumber, EventText, WorkstationId from HostSoftwareEvents"
+                                                       " order by SoftwareEventId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toInt(), rs.Fields(1).toString(), rs.Fields(2).toInt()});
+    return out;
+}
+
+QVector<StandInHost::Request> StandInHost::requests()
+{
+    QVector<Request> out;
+    for (auto rs = connection_->Execute(QStringLiteral("select Request, Argument from HostRequests order by RequestId"));
+         !rs.EOF_(); rs.MoveNext())
+        out.append({rs.Fields(0).toString(), rs.Fields(1).toInt()});
+    return out;
+}
+
+QVector<int32_t> StandInHost::helpContexts()
+{
+    QVector<int32_t> out;
+    for (const auto& r : requests())
+        if (r.request == QStringLiteral("ShowHelp")) out.append(r.argument);
+    return out;
+}
+
+} // namespace host

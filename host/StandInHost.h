@@ -1,0 +1,157 @@
+#pragma once
+// The stand-in host product's connection object: everything the component asks of the host, kept in
+// the host's tables of the same database, over the host's own connection.
+#include "host/HostSettings.h"
+#include "hostapi/NTConnection.h"
+#include "platform/adodb/Adodb.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+namespace host {
+
+class StandInHost : public hostapi::NTConnection {
+public:
+    // Opens the host's own connection with the connection string (its Uid/Pwd on PostgreSQL) and records
+    // this workstation. The first host of the process becomes the current one.
+    StandInHost(const QString& connectionString, HostSettings settings);
+    ~StandInHost() override;
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    // The host that the outside objects (Aubrin) ask about the operator logged on.
+    static StandInHost* current();
+    void makeCurrent();
+
+    HostSettings& settings() { return settings_; }
+    const HostSettings& settings() const { return settings_; }
+    adodb::Connection& connection() { return *connection_; }
+    QString connectionString() const { return connectionString_; }
+
+    // ---- NTConnection ----
+    QString GRS(int32_t id, const QString& s1, const QString& s2, const QString& s3, const QString& s4, const QString& s5,
+                const QString& s6, const QString& s7, const QString& s8, const QString& s9) override;
+    void LogError(int32_t contextId, const platform::ComError& error, const QString& procedureName, const QString& step,
+                  int32_t reserved) override;
+    void LogEvent(const QString& action, const QString& objectType, int32_t objectId, const QString& objectName,
+                  int32_t eventCode) override;
+    void DetailLogEvent(const QString& actionTaken, const QString& objectType, int32_t objectId,
+                        const QString& objectName, const QString& reason) override;
+    bool PermissionGranted(int32_t category, int32_t permission) override;
+    int32_t PermissionsGranted(int32_t listType, QVector<int32_t>& ids) override;
+    hostapi::Security& security() override;
+    bool ComponentIsLocked(int16_t type, int32_t rowId, QString& userName, QString& computerName) override;
+    bool LockComponent(int16_t type, int32_t rowId, const QString& codeRegion = {}) override;
+    bool ReleaseComponent(int16_t type, int32_t rowId) override;
+    void ReleaseCodeRegion(int16_t type, const QString& codeRegion) override;
+    void ShowHelp(int32_t helpContext) override;
+    void SendSyncData(const QString& component, int32_t action, const QVariant& data, const QVariant& workstationId) override;
+    void BeginTran() override;
+    void EndTran() override;
+    hostapi::Controllers& controllers() override;
+    void RefreshSchedule() override;
+    void DownloadMarkedCredentials() override;
+    QString GetDateFormat() override;
+    QVariant ReadDBReg(const QString& computerName, const QString& section, const QString& name) override;
+    QString ComputerName() const override { return settings_.computerName; }
+    int32_t UserID() const override { return settings_.userId; }
+    int32_t OperatorId() const override { return settings_.operatorId; }
+    QVariant WorkstationId() const override { return settings_.workstationId; }
+    QString ServerName() const override { return settings_.serverName; }
+    bool EnableCustomize() const override { return settings_.enableCustomize; }
+
+    // The operator's name as the locks show it.
+    QString OperatorName();
+    // Frees every lock held from this computer (at log-on and log-off of the workstation).
+    void ReleaseAllLocks();
+
+    // ---- The host's records, read back from its tables (oldest first) ----
+    struct AuditEvent {
+        QString action, objectType;
+        int32_t objectId = 0;
+        QString objectName;
+        int32_t eventCode = 0;
+        int32_t operatorId = 0, workstationId = 0;
+    };
+    struct DetailEntry {
+        QString actionTaken, objectType;
+        int32_t objectId = 0;
+        QString objectName, reason;
+    };
+    struct ErrorEntry {
+        int32_t contextId = 0, number = 0;
+        QString description, source, procedureName, step;
+    };
+    struct Lock {
+        int16_t componentId = 0;
+        int32_t rowId = 0;
+        QString operatorName, workStationName, codeRegion;
+    };
+    struct CommandSet {
+        int32_t controllerId = 0;
+        QString command;
+        int32_t credentialId = 0;
+    };
+    struct Batch {
+        int32_t batchId = 0;
+        int32_t workstationId = 0;
+        int32_t controllerCount = 0;
+        QVector<CommandSet> commands;
+    };
+    struct SyncMessage {
+        QString component;
+        int32_t action = 0;
+        QString data, sender;
+    };
+    struct SoftwareEvent {
+        int32_t eventNumber = 0;
+        QString text;
+        int32_t workstationId = 0;
+    };
+    struct Request {
+        QString request;
+        int32_t argument = 0;
+    };
+    QVector<AuditEvent> auditEvents();
+    QVector<DetailEntry> detailLog();
+    QVector<ErrorEntry> errorLog();
+    QVector<Lock> locks();
+    QVector<Batch> batches();
+    QVector<SyncMessage> syncData();
+    QVector<SoftwareEvent> softwareEvents();
+    QVector<Request> requests();        // "ShowHelp", "RefreshSchedule", "DownloadMarkedCredentials"
+    QVector<int32_t> helpContexts();    // the ShowHelp requests only
+    bool batchOpen() const { return batchDepth_ > 0; }
+
+    // The text of a software event: values 0 event number, 1 time, 2 operator id, 3 computer name,
+    // 4 workstation id, 5 object type, 6 action, 7 object id, 8 object name (commas inside the texts
+    // before value 8 become blanks, so that the values keep their places).
+    QString SoftwareEventText(int32_t eventCode, const QString& action, const QString& objectType, int32_t objectId,
+                              const QString& objectName, const QDateTime& at) const;
+
+private:
+    class HostSecurity;
+    class BatchControllers;
+    friend class HostSecurity;
+    friend class BatchControllers;
+
+    struct PendingCommand {
+        int32_t controllerId;
+        QString command;
+        int32_t credentialId;
+    };
+    void storeBatch(const QVector<PendingCommand>& commands, int32_t controllerCount);
+    void recordRequest(const QString& request, int32_t argument);
+
+    QString connectionString_;
+    HostSettings settings_;
+    adodb::ConnectionPtr connection_;
+    std::unique_ptr<HostSecurity> security_;
+    std::unique_ptr<BatchControllers> controllers_;
+    int batchDepth_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,100 @@
+#include "host/StandInSupport.h"
+
+#include "platform/ui/Ui.h"
+
+namespace host {
+
+namespace {
+[[noreturn]] void notConnected(const char* who)
+{
+    throw platform::ComError(platform::errnum::AutomationException, QStringLiteral("DBConnection is not set."),
+                             QLatin1String(who));
+}
+
+// The host's own texts, customisable as every message is.
+constexpr int32_t kVorkaCodeInUse = 90301;
+} // namespace
+
+adodb::Connection& StandInCredentialSupport::db()
+{
+    if (!connection_) notConnected("CredentialSupport");
+    return *connection_;
+}
+
+int16_t StandInCredentialSupport::CountVorkaCodeUsers(int32_t credentialId, int16_t, const QString& vorkaCode)
+{
+    const QString code = vorkaCode.trimmed();
+    if (code.isEmpty()) return 0;
+    auto rs = db().Execute(QStringLiteral("select count(*) from UserCredentials where VorkaCode = ? and CredentialId <> ?"
+                                          " and IsTemplate = 0"),
+                           {code, credentialId});
+    return rs.EOF_() ? 0 : int16_t(qMin(rs.Fields(0).toInt(), 32767));
+}
+
+bool StandInCredentialSupport::CheckBeforeSave(int32_t credentialId, int16_t idf, const QString& vorkaCode, const QString&,
+                                               int16_t, int16_t, int32_t)
+{
+    if (idf < 2) return false;   // no card: nothing to compare
+    if (CountVorkaCodeUsers(credentialId, idf, vorkaCode) == 0) return false;
+    QString text;
+    if (host_) text = host_->GRS(kVorkaCodeInUse, vorkaCode.trimmed(), {}, {}, {}, {}, {}, {}, {}, {});
+    if (text.isEmpty()) text = QStringLiteral("The VORKA code %1 is already used by another credential.").arg(vorkaCode.trimmed());
+    ui::MsgBox(text, ui::vbExclamation, QStringLiteral("Pelmark Electronics"));
+    return true;
+}
+
+int16_t StandInCredentialSupport::ConfirmDuplicatePIN(int32_t messageId, int32_t, bool ask, int32_t)
+{
+    if (!ask) return 1;
+    const QString text = host_ ? host_->GRS(messageId, {}, {}, {}, {}, {}, {}, {}, {}, {}) : QString();
+    return ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion, QStringLiteral("Pelmark Electronics")) == ui::vbYes ? 0 : 1;
+}
+
+bool StandInCredentialSupport::IsGeneratedPINInUse(int32_t credentialId, int16_t, const QString& code, const QString&)
+{
+    if (code.isEmpty()) return false;
+    auto rs = db().Execute(QStringLiteral("select count(*) from UserCredentials where KPCode = ? and CredentialId <> ?"
+                                          " and IsTemplate = 0"),
+                           {code, credentialId});
+    return !rs.EOF_() && rs.Fields(0).toInt() > 0;
+}
+
+bool StandInCredentialSupport::FindPINUser(int32_t credentialId, int16_t, const QString& pin, const QString&, int32_t,
+                                           int32_t& holderId)
+{
+    if (pin.isEmpty()) return false;
+    auto rs = db().Execute(QStringLiteral("select HostUserId from UserCredentials where KPCode = ? and CredentialId <> ?"
+                                          " and IsTemplate = 0 order by CredentialId"),
+                           {pin, credentialId});
+    if (rs.EOF_()) return false;
+    holderId = rs.Fields(0).toInt();
+    return true;
+}
+
+void StandInCredentialSupport::CredentialStored(int32_t, const QString&, const QString&, uint8_t, uint8_t)
+{
+    // The host keeps no copy of its own: the row in UserCredentials is the record.
+}
+
+void StandInFunctionSupport::Initialize(adodb::ConnectionPtr connection, hostapi::NTConnectionPtr host)
+{
+    connection_ = std::move(connection);
+    host_ = std::move(host);
+}
+
+QString StandInFunctionSupport::GetFunctionName(int16_t functionNumber)
+{
+    if (!connection_) notConnected("FunctionSupport");
+    auto rs = connection_->Execute(QStringLiteral("select r.Value, r.DefaultValue from HostUserFunctions f"
+                                                  " inner join ResourceStrings r on r.ResourceID = f.Resourceid"
+                                                  " where f.FunctionIndex = ?"),
+                                   {functionNumber});
+    if (rs.EOF_()) return QStringLiteral("Function %1").arg(functionNumber);
+    const QString custom = rs.Fields(0).toString();
+    if (host_ && host_->EnableCustomize() && !custom.isEmpty()) return custom;
+    return rs.Fields(1).toString();
+}
+
+bool StandInFunctionSupport::IsDoorGroupFunction(int16_t n) { return (n >= 1 && n <= 3) || (n >= 20 && n <= 27); }
+
+} // namespace host
