@@ -139,6 +139,11 @@ struct FolderSpec {
     int parent;   // index into the list, -1 for a top-level folder
 };
 
+// The value rows of one person's 14 fields in one statement.
+const char* const kFourteenValues =
+    "insert into UserDefinedFields (UserID, FieldNo, Value) values (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?),"
+    " (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?), (?, ?, ?)";
+
 void fillPersons(adodb::Connection& c, const DemoOptions& options)
 {
     const char* groups[] = {"Employees", "Contractors", "Visitors", "Security Staff", "Management"};
@@ -209,8 +214,9 @@ void fillPersons(adodb::Connection& c, const DemoOptions& options)
         values[6] = QString::number(1 + int(next(4)));
         values[8] = QStringLiteral("CC-%1").arg(100 + int(next(20)));
         values[10] = firstStart.addDays(int(next(3000))).toString(QStringLiteral("yyyy-MM-dd"));
-        for (int field = 1; field <= 14; ++field)
-            exec(c, "insert into UserDefinedFields (UserID, FieldNo, Value) values (?, ?, ?)", {id, field, values[field]});
+        QVariantList row;
+        for (int field = 1; field <= 14; ++field) row << id << field << values[field];
+        exec(c, kFourteenValues, row);
     }
 
     // A person template, with its own value rows.
@@ -218,9 +224,10 @@ void fillPersons(adodb::Connection& c, const DemoOptions& options)
     exec(c, "insert into Users (HostUserId, LastName, FirstName, MiddleName, Title, Suffix, PhotoID, SignatureId,"
             " LastUpdated, IsPersonTemplate, TemplateName) values (?, '', '', '', '', '', 1, 2, NULL, 1, 'Standard Employee')",
          {templateId});
+    QVariantList templateValues;
     for (int field = 1; field <= 14; ++field)
-        exec(c, "insert into UserDefinedFields (UserID, FieldNo, Value) values (?, ?, ?)",
-             {templateId, field, field == 5 ? QStringLiteral("Building A") : QString()});
+        templateValues << templateId << field << (field == 5 ? QStringLiteral("Building A") : QString());
+    exec(c, kFourteenValues, templateValues);
 
     sql::syncKeySequence(c, QStringLiteral("PersonGroups"), QStringLiteral("PersonGroupId"));
     sql::syncKeySequence(c, QStringLiteral("PersonFolders"), QStringLiteral("PersonFolderID"));

@@ -7,6 +7,17 @@ namespace host::operators {
 namespace {
 int bit(bool b) { return b ? 1 : 0; }
 
+// One insert of many rows: far fewer round trips to a database server.
+void insertRows(adodb::Connection& c, const QString& head, int columns, const QVariantList& params)
+{
+    const int rows = params.size() / columns;
+    if (rows == 0) return;
+    const QString row = QLatin1Char('(') + QStringLiteral("?, ").repeated(columns - 1) + QStringLiteral("?)");
+    QStringList all;
+    for (int i = 0; i < rows; ++i) all << row;
+    c.Execute(head + all.join(QStringLiteral(", ")), params);
+}
+
 bool exists(adodb::Connection& c, const QString& sql, const QVariantList& params)
 {
     auto rs = c.Execute(sql, params);
@@ -70,12 +81,13 @@ void setAllowedObjects(adodb::Connection& c, int32_t operatorId, int32_t listTyp
     c.Execute(QStringLiteral("insert into HostOperatorObjectLists (OperatorId, ListType, AllObjects) values (?, ?, ?)"),
               {operatorId, listType, bit(allObjects)});
     QVector<int32_t> seen;
+    QVariantList params;
     for (int32_t id : ids) {
         if (seen.contains(id)) continue;
         seen.append(id);
-        c.Execute(QStringLiteral("insert into HostOperatorObjects (OperatorId, ListType, ObjectId) values (?, ?, ?)"),
-                  {operatorId, listType, id});
+        params << operatorId << listType << id;
     }
+    insertRows(c, QStringLiteral("insert into HostOperatorObjects (OperatorId, ListType, ObjectId) values "), 3, params);
 }
 
 QVector<int16_t> knownComponentTypes()
@@ -119,7 +131,11 @@ QVector<int32_t> allObjectIds(adodb::Connection& c, int32_t listType)
 
 void grantEverything(adodb::Connection& c, int32_t operatorId)
 {
-    for (int32_t p = 1; p <= 100; ++p) grantPermission(c, operatorId, p);
+    c.Execute(QStringLiteral("delete from HostOperatorPermissions where OperatorId = ? and Category = ?"),
+              {operatorId, FeatureCategory});
+    QVariantList params;
+    for (int32_t p = 1; p <= 100; ++p) params << operatorId << FeatureCategory << p;
+    insertRows(c, QStringLiteral("insert into HostOperatorPermissions (OperatorId, Category, Permission) values "), 3, params);
     for (int16_t type : knownComponentTypes()) {
         setRights(c, operatorId, type, Rights::all());
         setSubPermission(c, operatorId, type, QStringLiteral("*"), true);

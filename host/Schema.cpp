@@ -309,18 +309,32 @@ void SyncMessageTexts(adodb::Connection& connection)
     auto rs = connection.Execute(QStringLiteral("select ResourceID, DefaultValue from ResourceStrings"));
     for (; !rs.EOF_(); rs.MoveNext()) stored.insert(rs.Fields(0).toInt(), rs.Fields(1).toString());
 
+    // New numbers go in by a few statements of many rows each (a fresh database takes every text).
+    constexpr int kRowsPerInsert = 200;
+    auto insertBatch = [&](QVariantList& params) {
+        if (params.isEmpty()) return;
+        QStringList rows;
+        for (int i = 0; i < params.size() / 2; ++i) rows << QStringLiteral("(?, NULL, ?)");
+        connection.Execute(QStringLiteral("insert into ResourceStrings (ResourceID, Value, DefaultValue) values ") +
+                               rows.join(QStringLiteral(", ")),
+                           params);
+        params.clear();
+    };
     connection.BeginTrans();
     try {
+        QVariantList pending;
         for (const auto& t : texts) {
             const QString text = QString::fromUtf8(t.text);
             auto it = stored.constFind(t.id);
-            if (it == stored.constEnd())
-                connection.Execute(QStringLiteral("insert into ResourceStrings (ResourceID, Value, DefaultValue) values (?, NULL, ?)"),
-                                   {t.id, text});
-            else if (*it != text)
+            if (it == stored.constEnd()) {
+                pending << t.id << text;
+                if (pending.size() >= 2 * kRowsPerInsert) insertBatch(pending);
+            } else if (*it != text) {
                 connection.Execute(QStringLiteral("update ResourceStrings set DefaultValue = ? where ResourceID = ?"),
                                    {text, t.id});
+            }
         }
+        insertBatch(pending);
         connection.CommitTrans();
     } catch (...) {
         connection.RollbackTrans();

@@ -49,6 +49,20 @@ TEST_F(SchemaTest, EachStepRunsOnceAndAMissingStepIsAppliedToAnExistingDatabase)
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users")), persons);
 }
 
+TEST_F(SchemaTest, ASecondSetUpKeepsTheRoleAndTheData)
+{
+    auto& c = hostDb();
+    const int persons = scalar(c, QStringLiteral("select count(*) from Users"));
+    host::SetUpOptions again;
+    again.registryFile = registryFile();
+    const auto result = host::SetUpDatabase(connectionString(), again);
+    EXPECT_FALSE(result.firstSetUp);
+    EXPECT_TRUE(result.versionsApplied.isEmpty());
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users")), persons);
+    connectComponent();   // the sealed password still opens the role
+    EXPECT_EQ(core::g_DBConnection->ActiveRole(), host::kApplicationRole);
+}
+
 TEST_F(SchemaTest, MessageTextsFollowTheRegisteredOnesAndKeepCustomisations)
 {
     auto& c = hostDb();

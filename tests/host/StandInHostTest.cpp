@@ -3,6 +3,7 @@
 #include "support/HostFixture.h"
 
 #include "core/AppState.h"
+#include "host/HostParent.h"
 #include "host/Operators.h"
 #include "host/StandInAubrin.h"
 #include "host/StandInSupport.h"
@@ -239,6 +240,20 @@ TEST_F(StandInHostTest, SupportObjectsAnswerFromTheDatabase)
     EXPECT_EQ(functions.GetFunctionName(99), QStringLiteral("Function 99"));
     EXPECT_TRUE(functions.IsDoorGroupFunction(21));
     EXPECT_FALSE(functions.IsDoorGroupFunction(28));
+}
+
+TEST(HostParentTest, TheComponentsCloseEndsTheHost)
+{
+    host::HostParent parent;
+    int closed = 0;
+    parent.onComponentClosed = [&] { ++closed; };
+    parent.Callback(QStringLiteral("Tessivar"), 7, QStringLiteral("Load"), {});
+    parent.Callback(QStringLiteral("Credential"), 0, QStringLiteral("Close"), {});
+    EXPECT_EQ(closed, 0);
+    parent.Callback(QStringLiteral("tessivar"), 0, QStringLiteral("CLOSE"), {});
+    EXPECT_EQ(closed, 1);
+    ASSERT_NE(parent.hwnd(), nullptr);
+    EXPECT_EQ(parent.hwnd()->windowTitle(), QStringLiteral("Tessivar host"));
 }
 
 } // namespace
