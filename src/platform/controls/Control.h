@@ -24,7 +24,7 @@ inline constexpr int32_t WouldCreateCycle = 35614;     // a node moved into its 
 } // namespace err
 
 // Raises the error with its standard description; `source` names the control class.
-[[noreturn]] void raise(int32_t number, const QString& source = QStringLiteral("controls"));
+[[noreturn]] void throwError(int32_t number, const QString& source = QStringLiteral("controls"));
 
 // Mouse buttons and shift state as the events report them.
 inline constexpr int vbLeftButton = 1;
@@ -37,6 +37,9 @@ inline constexpr int vbAltMask = 4;
 int buttonOf(Qt::MouseButton button);       // one button, as vbLeftButton …
 int buttonsOf(Qt::MouseButtons buttons);    // all buttons held, ORed
 int shiftOf(Qt::KeyboardModifiers modifiers);
+// The key code of a Qt key as the key events report it (letters as upper-case ASCII, F5 116, Enter 13 …);
+// 0 for keys without one.
+int keyCodeOf(int qtKey);
 
 // Alignment of column headers, status panels and banner captions.
 enum class Alignment { Left = 0, Right = 1, Center = 2 };

@@ -31,7 +31,6 @@ public:
 
     ListImage Item(int index) const;                // 1-based; 35600 when out of range
     ListImage Item(const QString& key) const;       // exact key; 35601 when unknown
-    ListImage Item(const QVariant& keyOrIndex) const; // a number is an index, a text a key
     bool Exists(const QString& key) const;
     int Count() const;
     void Remove(int index);

@@ -107,6 +107,7 @@ private:
     friend class ListItemsCollection;
     friend class ListView;
     friend class detail::ListModel;
+    friend class detail::ListWidget;
     explicit ListItem(std::shared_ptr<detail::RowData> d) : d_(std::move(d)) {}
     detail::RowData& live() const;
     std::shared_ptr<detail::RowData> d_;

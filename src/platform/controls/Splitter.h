@@ -75,6 +75,10 @@ signals:
     // Every pane after a layout, in pane order.
     void Resize(const QList<int>& panes);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class SplitterPane;
     struct Impl;

@@ -97,6 +97,22 @@ private:
     std::shared_ptr<detail::NodeData> d_;
 };
 
+// The node a new node is placed relative to: named by key or given as a node; empty for none.
+class NodeRef {
+public:
+    NodeRef() = default;
+    NodeRef(const QString& key) : key_(key) {}
+    NodeRef(const char* key) : key_(QString::fromUtf8(key)) {}
+    NodeRef(const Node& node) : node_(node), byNode_(!node.isNull()) {}
+    bool isEmpty() const { return !byNode_ && key_.isEmpty(); }
+
+private:
+    friend class NodesCollection;
+    QString key_;
+    Node node_;
+    bool byNode_ = false;
+};
+
 // The Nodes collection of a tree.
 class NodesCollection {
 public:
@@ -105,9 +121,7 @@ public:
     // with tvwChild, otherwise among its siblings; without a relative tvwFirst/tvwLast place it among
     // the top-level nodes). A parent that sorts its children puts the node in order of text instead.
     // A duplicate non-empty key raises 35602; an unknown relative 35601. Answers the new node.
-    Node Add(const QString& relative = {}, TreeRelationship relationship = tvwLast, const QString& key = {},
-             const QString& text = {}, const QVariant& image = {}, const QVariant& selectedImage = {});
-    Node Add(const Node& relative, TreeRelationship relationship, const QString& key = {},
+    Node Add(const NodeRef& relative = {}, TreeRelationship relationship = tvwLast, const QString& key = {},
              const QString& text = {}, const QVariant& image = {}, const QVariant& selectedImage = {});
 
     Node Item(const QString& key) const;     // 35601 when no node has the key

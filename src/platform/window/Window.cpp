@@ -55,6 +55,8 @@ int twipsToPixelsX(int twips) { return qRound(twips * logicalDpiX() / 1440.0); }
 int twipsToPixelsY(int twips) { return qRound(twips * logicalDpiY() / 1440.0); }
 int pixelsToTwipsX(int pixels) { return qRound(pixels * 1440.0 / logicalDpiX()); }
 int pixelsToTwipsY(int pixels) { return qRound(pixels * 1440.0 / logicalDpiY()); }
+double twipsPerPixelX() { return 1440.0 / logicalDpiX(); }
+double twipsPerPixelY() { return 1440.0 / logicalDpiY(); }
 
 void setOwner(QWidget* window, QWidget* owner)
 {

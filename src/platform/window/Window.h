@@ -16,6 +16,9 @@ int twipsToPixelsX(int twips);
 int twipsToPixelsY(int twips);
 int pixelsToTwipsX(int pixels);
 int pixelsToTwipsY(int pixels);
+// Twips per pixel, for positions the controls report as fractional twips (mouse events).
+double twipsPerPixelX();
+double twipsPerPixelY();
 
 // Makes `owner` the owner (transient parent) of the top-level window `window`, keeping it a separate window.
 void setOwner(QWidget* window, QWidget* owner);

@@ -1,0 +1,1203 @@
+#include "platform/controls/ListView.h"
+
+#include "platform/controls/ImageList.h"
+#include "platform/controls/OleDrag.h"
+#include "platform/window/Window.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace controls {
+
+namespace {
+const QString kSource = QStringLiteral("ListView");
+constexpr int kDefaultColumnTwips = 1440;
+} // namespace
+
+namespace detail {
+
+struct RowData {
+    ListView* owner = nullptr;   // null once the row left its list
+    int pos = 0;                 // 0-based position; fresh when the list's positions are not dirty
+    QString key;
+    QString text;
+    std::vector<QString> sub;    // sub-item i at sub[i - 1]
+    QVariant tag;
+    int tagKind = 0;             // how the Tag is indexed: 0 not at all (empty), 1 as a number, 2 as text
+    qint64 tagNumber = 0;
+    QString tagText;
+    QVariant icon;
+    bool selected = false;
+    bool checked = false;
+};
+
+struct ColumnData {
+    ListView* owner = nullptr;
+    QString key;
+    QString text;
+    int widthTwips = kDefaultColumnTwips;
+    Alignment alignment = Alignment::Left;
+    int subItemIndex = 0;
+    QVariant tag;
+};
+
+class ListModel : public QAbstractTableModel {
+public:
+    explicit ListModel(ListView::Impl* d) : d_(d) {}
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // What the list changes itself, announced to the view.
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::beginRemoveColumns;
+    using QAbstractTableModel::endRemoveColumns;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endResetModel;
+    using QAbstractTableModel::changePersistentIndexList;
+    using QAbstractTableModel::persistentIndexList;
+
+private:
+    ListView::Impl* d_;
+};
+
+class ListWidget : public QTreeView {
+public:
+    ListWidget(ListView* owner, ListView::Impl* d) : QTreeView(owner), q_(owner), d_(d) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    QPointF twips(const QPointF& viewportPos) const { return twipsIn(viewport(), q_, viewportPos); }
+    ListView* q_;
+    ListView::Impl* d_;
+    bool pressedHere_ = false;
+    bool afterDoubleClick_ = false;
+};
+
+} // namespace detail
+
+using detail::ColumnData;
+using detail::RowData;
+
+struct ListView::Impl {
+    ListView* q;
+    detail::ListModel* model = nullptr;
+    detail::ListWidget* view = nullptr;
+
+    std::vector<std::shared_ptr<RowData>> rows;   // list order; the tail beyond `published` is not yet in the model
+    int published = 0;
+    int dirtyFrom = 0;                            // positions from here on need renumbering
+    bool flushQueued = false;
+    QHash<QString, RowData*> byKey;
+    QMultiHash<qint64, RowData*> byTagNumber;
+    QMultiHash<QString, RowData*> byTagText;
+
+    std::vector<std::shared_ptr<ColumnData>> columns;   // display order
+    bool resizingColumn = false;
+
+    QPointer<ImageList> icons;
+    bool sorted = false;
+    int sortKey = 0;
+    ListSortOrder sortOrder = lvwAscending;
+    bool syncingSelection = false;
+    bool multiSelect = false;
+    bool hideSelection = true;
+    bool fullRowSelect = false;
+    bool gridLines = false;
+    bool checkboxes = false;
+    bool hideHeaders = false;
+    ListLabelEdit labelEdit = lvwAutomatic;
+    ListViewMode mode = lvwReport;
+    OLEDragMode dragMode = ccOLEDragManual;
+    OLEDropMode dropMode = ccOLEDropNone;
+
+    explicit Impl(ListView* owner) : q(owner) {}
+
+    // ---- positions ----
+    void markDirty(int from) { dirtyFrom = std::min(dirtyFrom, from); }
+    void renumber() const
+    {
+        auto* self = const_cast<Impl*>(this);
+        const int n = static_cast<int>(rows.size());
+        for (int i = dirtyFrom; i < n; ++i) rows[static_cast<size_t>(i)]->pos = i;
+        self->dirtyFrom = n;
+    }
+    int posOf(const RowData& r) const
+    {
+        if (dirtyFrom < static_cast<int>(rows.size())) renumber();
+        return r.pos;
+    }
+
+    // ---- the view's side ----
+    // Publishes rows added since the last flush, then sorts when the list sorts.
+    void flush()
+    {
+        if (published >= static_cast<int>(rows.size())) return;
+        const int first = published;
+        const int last = static_cast<int>(rows.size()) - 1;
+        model->beginInsertRows({}, first, last);
+        published = last + 1;
+        model->endInsertRows();
+        if (sorted) sortRows();
+    }
+    void queueFlush()
+    {
+        if (flushQueued) return;
+        flushQueued = true;
+        QMetaObject::invokeMethod(q, [this]() {
+            flushQueued = false;
+            if (!q->UpdatesLockedNow()) flush();
+        }, Qt::QueuedConnection);
+    }
+    QModelIndex indexOf(const RowData& r, int column = 0) const { return model->index(posOf(r), column); }
+    bool isPublished(const RowData& r) const { return posOf(r) < published; }
+    void rowChanged(const RowData& r)
+    {
+        const int p = posOf(r);
+        if (p < published && !columns.empty())
+            emit model->dataChanged(model->index(p, 0), model->index(p, static_cast<int>(columns.size()) - 1));
+    }
+
+    // ---- sorting ----
+    const QString& sortText(const RowData& r) const
+    {
+        static const QString empty;
+        if (sortKey == 0) return r.text;
+        const size_t i = static_cast<size_t>(sortKey - 1);
+        return i < r.sub.size() ? r.sub[i] : empty;
+    }
+    static char16_t fold(char16_t c)
+    {
+        return c < 128 ? (c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
+    }
+    // Text order without regard to letter case: code units compared after folding each to one case.
+    static int foldedCompare(QStringView a, QStringView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        const char16_t* pa = a.utf16();
+        const char16_t* pb = b.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t ca = pa[i], cb = pb[i];
+            if (ca == cb) continue;
+            ca = fold(ca);
+            cb = fold(cb);
+            if (ca != cb) return ca < cb ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+    // Rows stand in the order of the sort column's text folded to one letter case; ties keep their order.
+    void sortRows()
+    {
+        flushPendingOnly();
+        const int n = static_cast<int>(rows.size());
+        if (n == 0) return;
+        renumber();
+        // The current row follows through the persistent-index remap below.
+        syncingSelection = true;
+        view->selectionModel()->clearSelection();
+        emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = model->persistentIndexList();
+        std::vector<std::pair<RowData*, int>> beforeRows;
+        beforeRows.reserve(static_cast<size_t>(before.size()));
+        for (const auto& i : before) beforeRows.emplace_back(rows[static_cast<size_t>(i.row())].get(), i.column());
+
+        // Sort compact keys, not the rows: the first four folded characters decide most comparisons
+        // without touching the texts, which matters at 100,000 rows.
+        struct Key { quint64 prefix; QStringView text; int index; };
+        std::vector<Key> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const QString& t = sortText(*rows[static_cast<size_t>(i)]);
+            quint64 prefix = 0;
+            for (qsizetype c = 0; c < 4; ++c) prefix = (prefix << 16) | (c < t.size() ? fold(t.utf16()[c]) : 0u);
+            keys[static_cast<size_t>(i)] = Key{prefix, QStringView(t), i};
+        }
+        auto less = [](const Key& a, const Key& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            if (a.text.size() <= 4 && b.text.size() <= 4) return a.text.size() < b.text.size();
+            return foldedCompare(a.text, b.text) < 0;
+        };
+        if (sortOrder == lvwDescending)
+            std::stable_sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) { return less(b, a); });
+        else
+            std::stable_sort(keys.begin(), keys.end(), less);
+        std::vector<std::shared_ptr<RowData>> ordered(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
+        rows.swap(ordered);
+        for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)]->pos = i;
+        dirtyFrom = n;
+
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const auto& [row, column] : beforeRows) after.append(model->index(row->pos, column));
+        model->changePersistentIndexList(before, after);
+        emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        reapplySelection();
+        syncingSelection = false;
+        updateSortIndicator();
+    }
+    void flushPendingOnly()
+    {
+        if (published >= static_cast<int>(rows.size())) return;
+        model->beginInsertRows({}, published, static_cast<int>(rows.size()) - 1);
+        published = static_cast<int>(rows.size());
+        model->endInsertRows();
+    }
+    void reapplySelection()
+    {
+        QItemSelection selection;
+        const int n = published;
+        const int lastColumn = std::max(0, static_cast<int>(columns.size()) - 1);
+        for (int i = 0; i < n;) {
+            if (!rows[static_cast<size_t>(i)]->selected) { ++i; continue; }
+            int j = i;
+            while (j + 1 < n && rows[static_cast<size_t>(j + 1)]->selected) ++j;
+            selection.select(model->index(i, 0), model->index(j, lastColumn));
+            i = j + 1;
+        }
+        if (!selection.isEmpty()) view->selectionModel()->select(selection, QItemSelectionModel::Select);
+    }
+    void updateSortIndicator()
+    {
+        QHeaderView* h = view->header();
+        h->setSortIndicatorShown(sorted);
+        if (!sorted) return;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c]->subItemIndex == sortKey) {
+                h->setSortIndicator(static_cast<int>(c), sortOrder == lvwAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+                return;
+            }
+        }
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    // Where a new row goes in a sorted list: after the rows whose text sorts before or with it.
+    int sortedInsertPos(const QString& text) const
+    {
+        // Only published rows are in order; pending rows are sorted when they are flushed.
+        const QString key = sortKey == 0 ? text : QString();
+        int lo = 0, hi = published;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(mid)]), key);
+            const bool before = sortOrder == lvwDescending ? c >= 0 : c <= 0;
+            if (before) lo = mid + 1; else hi = mid;
+        }
+        return lo;
+    }
+
+    // ---- tags ----
+    // Tags index as numbers when they read as whole numbers (25, 25L, 25.0 and "25" alike), else as text.
+    static void setTagKey(RowData& r, const QVariant& tag)
+    {
+        r.tagKind = 0;
+        r.tagText.clear();
+        if (!tag.isValid() || tag.isNull()) return;
+        bool ok = false;
+        const double number = tag.toDouble(&ok);
+        if (ok && std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15) {
+            r.tagKind = 1;
+            r.tagNumber = static_cast<qint64>(number);
+            return;
+        }
+        r.tagKind = 2;
+        r.tagText = tag.toString();
+    }
+    void indexTag(RowData* r)
+    {
+        if (r->tagKind == 1) byTagNumber.insert(r->tagNumber, r);
+        else if (r->tagKind == 2) byTagText.insert(r->tagText, r);
+    }
+    void unindexTag(RowData* r)
+    {
+        if (r->tagKind == 1) byTagNumber.remove(r->tagNumber, r);
+        else if (r->tagKind == 2) byTagText.remove(r->tagText, r);
+    }
+    // The rows carrying a tag, in no particular order.
+    QList<RowData*> rowsTagged(const QVariant& tag) const
+    {
+        RowData probe;
+        setTagKey(probe, tag);
+        if (probe.tagKind == 1) return byTagNumber.values(probe.tagNumber);
+        if (probe.tagKind == 2) return byTagText.values(probe.tagText);
+        QList<RowData*> untagged;
+        for (const auto& r : rows)
+            if (r->tagKind == 0) untagged.append(r.get());
+        return untagged;
+    }
+
+    // ---- removal ----
+    void detach(RowData& r)
+    {
+        if (!r.key.isEmpty()) byKey.remove(r.key);
+        unindexTag(&r);
+        r.owner = nullptr;
+    }
+    void removeAt(int p)
+    {
+        auto keep = rows[static_cast<size_t>(p)];
+        if (p < published) {
+            model->beginRemoveRows({}, p, p);
+            rows.erase(rows.begin() + p);
+            --published;
+            markDirty(p);
+            model->endRemoveRows();
+        } else {
+            rows.erase(rows.begin() + p);
+            markDirty(p);
+        }
+        detach(*keep);
+    }
+    void clearRows()
+    {
+        model->beginResetModel();
+        for (auto& r : rows) r->owner = nullptr;
+        rows.clear();
+        byKey.clear();
+        byTagNumber.clear();
+        byTagText.clear();
+        published = 0;
+        dirtyFrom = 0;
+        model->endResetModel();
+    }
+
+    void applyColumnWidth(int c)
+    {
+        const auto& col = columns[static_cast<size_t>(c)];
+        resizingColumn = true;
+        if (col->widthTwips <= 0) {
+            view->header()->setSectionHidden(c, true);
+        } else {
+            view->header()->setSectionHidden(c, false);
+            view->header()->resizeSection(c, platform::window::twipsToPixelsX(col->widthTwips));
+        }
+        resizingColumn = false;
+    }
+
+    void applySelectionLook()
+    {
+        // Without focus the selection is drawn only when HideSelection is off.
+        QPalette p = view->palette();
+        const QPalette base = QApplication::palette(view);
+        if (hideSelection) {
+            p.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Inactive, QPalette::Base));
+            p.setColor(QPalette::Inactive, QPalette::HighlightedText, base.color(QPalette::Inactive, QPalette::Text));
+        } else {
+            p.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
+            p.setColor(QPalette::Inactive, QPalette::HighlightedText, base.color(QPalette::Active, QPalette::HighlightedText));
+        }
+        view->setPalette(p);
+    }
+
+    ListItem itemAt(int p) const { return ListItem(rows[static_cast<size_t>(p)]); }
+};
+
+// ---------------------------------------------------------------- model
+
+namespace detail {
+
+int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : d_->published; }
+int ListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(d_->columns.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= d_->published) return {};
+    const RowData& r = *d_->rows[static_cast<size_t>(index.row())];
+    const ColumnData& col = *d_->columns[static_cast<size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        if (col.subItemIndex == 0) return r.text;
+        const size_t i = static_cast<size_t>(col.subItemIndex - 1);
+        return i < r.sub.size() ? r.sub[i] : QString();
+    }
+    case Qt::DecorationRole:
+        if (index.column() == 0 && d_->icons && r.icon.isValid()) return d_->icons->iconOf(r.icon);
+        return {};
+    case Qt::CheckStateRole:
+        if (index.column() == 0 && d_->checkboxes) return r.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole: {
+        const Alignment a = index.column() == 0 ? Alignment::Left : col.alignment;
+        const Qt::Alignment h = a == Alignment::Right ? Qt::AlignRight : a == Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= d_->published) return false;
+    auto row = d_->rows[static_cast<size_t>(index.row())];
+    row->checked = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index);
+    emit d_->q->ItemCheck(ListItem(row));
+    return true;
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(d_->columns.size())) return {};
+    const ColumnData& col = *d_->columns[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole) return col.text;
+    if (role == Qt::TextAlignmentRole) {
+        const Alignment a = section == 0 ? Alignment::Left : col.alignment;
+        const Qt::Alignment h = a == Alignment::Right ? Qt::AlignRight : a == Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (d_->checkboxes && index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    if (d_->dropMode == ccOLEDropManual) f |= Qt::ItemIsDropEnabled;
+    return f;
+}
+
+// ---------------------------------------------------------------- view events
+
+void ListWidget::mousePressEvent(QMouseEvent* e)
+{
+    pressedHere_ = true;
+    afterDoubleClick_ = false;
+    const QPointF t = twips(e->position());
+    QPointer<ListWidget> alive(this);
+    emit q_->MouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), t.x(), t.y());
+    if (!alive) return;
+    QTreeView::mousePressEvent(e);
+}
+
+void ListWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    QPointer<ListWidget> alive(this);
+    QTreeView::mouseReleaseEvent(e);
+    if (!alive) return;
+    const QPointF t = twips(e->position());
+    const int button = buttonOf(e->button());
+    emit q_->MouseUp(button, shiftOf(e->modifiers()), t.x(), t.y());
+    if (!alive) return;
+    const bool click = pressedHere_ && !afterDoubleClick_ && (button == vbLeftButton || button == vbRightButton);
+    pressedHere_ = false;
+    afterDoubleClick_ = false;
+    if (!click) return;
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (at.isValid() && at.row() < d_->published) {
+        emit q_->ItemClick(ListItem(d_->rows[static_cast<size_t>(at.row())]));
+        if (!alive) return;
+    }
+    emit q_->Click();
+}
+
+void ListWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QPointer<ListWidget> alive(this);
+    const QPointF t = twips(e->position());
+    emit q_->MouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), t.x(), t.y());
+    if (!alive) return;
+    QTreeView::mouseDoubleClickEvent(e);
+    if (!alive) return;
+    pressedHere_ = true;
+    afterDoubleClick_ = true;
+    if (e->button() == Qt::LeftButton) emit q_->DblClick();
+}
+
+void ListWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    QPointer<ListWidget> alive(this);
+    const QPointF t = twips(e->position());
+    emit q_->MouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), t.x(), t.y());
+    if (!alive) return;
+    if (d_->dragMode == ccOLEDragAutomatic && (e->buttons() & Qt::LeftButton) && pressedHere_
+        && indexAt(e->position().toPoint()).isValid()) {
+        q_->OLEDrag();
+        return;
+    }
+    QTreeView::mouseMoveEvent(e);
+}
+
+void ListWidget::keyPressEvent(QKeyEvent* e)
+{
+    QPointer<ListWidget> alive(this);
+    int code = keyCodeOf(e->key());
+    if (code != 0) {
+        emit q_->KeyDown(&code, shiftOf(e->modifiers()));
+        if (!alive) return;
+        if (code == 0) { e->accept(); return; }
+    }
+    QTreeView::keyPressEvent(e);
+    if (!alive) return;
+    int ascii = 0;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ascii = 13;
+    else if (e->key() == Qt::Key_Escape) ascii = 27;
+    else if (e->key() == Qt::Key_Backspace) ascii = 8;
+    else if (!e->text().isEmpty() && e->text().at(0).unicode() >= 32) ascii = e->text().at(0).unicode();
+    if (ascii != 0) emit q_->KeyPress(&ascii);
+    e->accept();
+}
+
+void ListWidget::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (d_->dropMode != ccOLEDropManual || !e->mimeData()->hasFormat(kDragMimeType) || !currentDrag()) { e->ignore(); return; }
+    const QPointF t = twips(e->position());
+    int effect = vbDropEffectMove;
+    emit q_->OLEDragOver(currentDrag(), &effect, buttonsOf(e->buttons()), shiftOf(e->modifiers()), t.x(), t.y(), vbEnter);
+    if (effect == vbDropEffectNone) e->ignore(); else e->acceptProposedAction();
+}
+
+void ListWidget::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (d_->dropMode != ccOLEDropManual || !currentDrag()) { e->ignore(); return; }
+    const QPointF t = twips(e->position());
+    int effect = vbDropEffectMove;
+    emit q_->OLEDragOver(currentDrag(), &effect, buttonsOf(e->buttons()), shiftOf(e->modifiers()), t.x(), t.y(), vbOver);
+    if (effect == vbDropEffectNone) e->ignore(); else e->acceptProposedAction();
+}
+
+void ListWidget::dropEvent(QDropEvent* e)
+{
+    if (d_->dropMode != ccOLEDropManual || !currentDrag()) { e->ignore(); return; }
+    const QPointF t = twips(e->position());
+    int effect = vbDropEffectMove;
+    emit q_->OLEDragDrop(currentDrag(), &effect, buttonsOf(e->buttons()), shiftOf(e->modifiers()), t.x(), t.y());
+    e->setDropAction(effect == vbDropEffectCopy ? Qt::CopyAction : effect == vbDropEffectMove ? Qt::MoveAction : Qt::IgnoreAction);
+    e->accept();
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- ListView
+
+ListView::ListView(QWidget* parent) : Control(parent), d(std::make_unique<Impl>(this))
+{
+    d->model = new detail::ListModel(d.get());
+    d->model->setParent(this);
+    d->view = new detail::ListWidget(this, d.get());
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->view);
+
+    QTreeView* v = d->view;
+    v->setModel(d->model);
+    v->setRootIsDecorated(false);
+    v->setItemsExpandable(false);
+    v->setUniformRowHeights(true);
+    v->setAllColumnsShowFocus(true);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setDragEnabled(false);
+    v->header()->setStretchLastSection(false);
+    v->header()->setSectionsClickable(true);
+    v->header()->setSectionsMovable(false);
+    v->header()->setMinimumSectionSize(0);
+    d->applySelectionLook();
+    setFocusProxy(v);
+
+    connect(v->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < static_cast<int>(d->columns.size()))
+            emit ColumnClick(ColumnHeader(d->columns[static_cast<size_t>(section)]));
+    });
+    connect(v->header(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
+        if (d->resizingColumn || section < 0 || section >= static_cast<int>(d->columns.size())) return;
+        d->columns[static_cast<size_t>(section)]->widthTwips = platform::window::pixelsToTwipsX(newSize);
+    });
+    connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                if (d->syncingSelection) return;
+                for (const auto& range : deselected)
+                    for (int r = range.top(); r <= range.bottom() && r < d->published; ++r)
+                        d->rows[static_cast<size_t>(r)]->selected = false;
+                for (const auto& range : selected)
+                    for (int r = range.top(); r <= range.bottom() && r < d->published; ++r)
+                        d->rows[static_cast<size_t>(r)]->selected = true;
+            });
+}
+
+ListView::~ListView()
+{
+    // The view and the model read the rows: they go before the rows do.
+    disconnect(d->view->selectionModel(), nullptr, this, nullptr);
+    disconnect(d->view->header(), nullptr, this, nullptr);
+    delete d->view;
+    d->view = nullptr;
+    delete d->model;
+    d->model = nullptr;
+    for (auto& r : d->rows) r->owner = nullptr;
+    for (auto& c : d->columns) c->owner = nullptr;
+}
+
+ImageList* ListView::SmallIcons() const { return d->icons; }
+
+void ListView::setSmallIcons(ImageList* images)
+{
+    if (d->icons) disconnect(d->icons, nullptr, this, nullptr);
+    d->icons = images;
+    if (images) {
+        const int px = images->ImageHeight();
+        d->view->setIconSize(QSize(images->ImageWidth(), px));
+        connect(images, &ImageList::changed, this, [this]() { d->view->viewport()->update(); });
+    }
+    d->view->viewport()->update();
+}
+
+ListItem ListView::SelectedItem() const
+{
+    d->flush();
+    const QModelIndex current = d->view->selectionModel()->currentIndex();
+    if (current.isValid() && current.row() < d->published && d->rows[static_cast<size_t>(current.row())]->selected)
+        return d->itemAt(current.row());
+    for (int i = 0; i < static_cast<int>(d->rows.size()); ++i)
+        if (d->rows[static_cast<size_t>(i)]->selected) return d->itemAt(i);
+    return {};
+}
+
+void ListView::setSelectedItem(const ListItem& item)
+{
+    d->flush();
+    auto* sm = d->view->selectionModel();
+    if (item.isNull()) {
+        sm->clearSelection();
+        return;
+    }
+    RowData& r = item.live();
+    if (r.owner != this) throwError(err::InvalidPropertyValue, kSource);
+    const QModelIndex index = d->indexOf(r);
+    const auto flags = (d->multiSelect ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
+    sm->setCurrentIndex(index, flags);
+    r.selected = true;
+}
+
+QList<ListItem> ListView::SelectedItems() const
+{
+    QList<ListItem> out;
+    for (const auto& r : d->rows)
+        if (r->selected) out.append(ListItem(r));
+    return out;
+}
+
+ListItem ListView::HitTest(double x, double y) const
+{
+    d->flush();
+    const QPoint p = detail::pixelsIn(this, d->view->viewport(), x, y);
+    const QModelIndex at = d->view->indexAt(p);
+    if (!at.isValid() || at.row() >= d->published) return {};
+    return d->itemAt(at.row());
+}
+
+bool ListView::MultiSelect() const { return d->multiSelect; }
+void ListView::setMultiSelect(bool on)
+{
+    d->multiSelect = on;
+    d->view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (!on) {
+        // Keep only the current (or first) selected row.
+        const ListItem keep = SelectedItem();
+        d->view->selectionModel()->clearSelection();
+        for (auto& r : d->rows) r->selected = false;
+        if (keep) setSelectedItem(keep);
+    }
+}
+
+bool ListView::HideSelection() const { return d->hideSelection; }
+void ListView::setHideSelection(bool hide)
+{
+    d->hideSelection = hide;
+    d->applySelectionLook();
+}
+
+bool ListView::FullRowSelect() const { return d->fullRowSelect; }
+void ListView::setFullRowSelect(bool on) { d->fullRowSelect = on; }
+bool ListView::GridLines() const { return d->gridLines; }
+void ListView::setGridLines(bool on) { d->gridLines = on; }
+bool ListView::Checkboxes() const { return d->checkboxes; }
+void ListView::setCheckboxes(bool on)
+{
+    d->checkboxes = on;
+    d->view->viewport()->update();
+}
+ListLabelEdit ListView::LabelEdit() const { return d->labelEdit; }
+void ListView::setLabelEdit(ListLabelEdit mode) { d->labelEdit = mode; }
+ListViewMode ListView::View() const { return d->mode; }
+void ListView::setView(ListViewMode mode) { d->mode = mode; }
+bool ListView::HideColumnHeaders() const { return d->hideHeaders; }
+void ListView::setHideColumnHeaders(bool hide)
+{
+    d->hideHeaders = hide;
+    d->view->setHeaderHidden(hide);
+}
+
+bool ListView::Sorted() const { return d->sorted; }
+void ListView::setSorted(bool on)
+{
+    if (on == d->sorted) {
+        if (on) { d->flush(); d->sortRows(); }
+        return;
+    }
+    d->sorted = on;
+    if (on) {
+        d->flushPendingOnly();
+        d->sortRows();
+    } else {
+        d->updateSortIndicator();
+    }
+}
+
+int ListView::SortKey() const { return d->sortKey; }
+void ListView::setSortKey(int subItemIndex)
+{
+    if (subItemIndex < 0) throwError(err::InvalidPropertyValue, kSource);
+    d->sortKey = subItemIndex;
+    if (d->sorted) { d->flushPendingOnly(); d->sortRows(); }
+}
+
+ListSortOrder ListView::SortOrder() const { return d->sortOrder; }
+void ListView::setSortOrder(ListSortOrder order)
+{
+    d->sortOrder = order == lvwDescending ? lvwDescending : lvwAscending;
+    if (d->sorted) { d->flushPendingOnly(); d->sortRows(); }
+}
+
+void ListView::OLEDrag()
+{
+    d->flush();
+    DataObject data;
+    int allowed = vbDropEffectMove | vbDropEffectCopy;
+    QPointer<ListView> alive(this);
+    emit OLEStartDrag(&data, &allowed);
+    if (!alive) return;
+    const bool hasData = data.GetFormat(vbCFFiles) || data.GetFormat(vbCFText);
+    if (allowed == vbDropEffectNone || !hasData) return;
+    auto* drag = new QDrag(d->view);
+    auto* mime = new QMimeData;
+    mime->setData(detail::kDragMimeType, QByteArray("1"));
+    drag->setMimeData(mime);
+    Qt::DropActions actions;
+    if (allowed & vbDropEffectMove) actions |= Qt::MoveAction;
+    if (allowed & vbDropEffectCopy) actions |= Qt::CopyAction;
+    detail::setCurrentDrag(&data);
+    const Qt::DropAction result = drag->exec(actions, (allowed & vbDropEffectMove) ? Qt::MoveAction : Qt::CopyAction);
+    detail::setCurrentDrag(nullptr);
+    if (!alive) return;
+    const int effect = result == Qt::MoveAction ? vbDropEffectMove : result == Qt::CopyAction ? vbDropEffectCopy : vbDropEffectNone;
+    emit OLECompleteDrag(effect);
+}
+
+OLEDragMode ListView::OLEDragModeOf() const { return d->dragMode; }
+void ListView::setOLEDragMode(OLEDragMode mode) { d->dragMode = mode; }
+OLEDropMode ListView::OLEDropModeOf() const { return d->dropMode; }
+void ListView::setOLEDropMode(OLEDropMode mode)
+{
+    d->dropMode = mode;
+    d->view->setAcceptDrops(mode == ccOLEDropManual);
+    d->view->viewport()->setAcceptDrops(mode == ccOLEDropManual);
+}
+
+void ListView::Refresh()
+{
+    d->flush();
+    d->view->viewport()->repaint();
+}
+
+void ListView::BeginUpdate() { Control::BeginUpdate(); }
+
+void ListView::EndUpdate()
+{
+    Control::EndUpdate();
+    if (!UpdatesLockedNow()) d->flush();
+}
+
+QTreeView* ListView::view() const
+{
+    d->flush();
+    return d->view;
+}
+
+// ---------------------------------------------------------------- ColumnHeader
+
+ColumnData& ColumnHeader::live() const
+{
+    if (!d_) throwError(err::ObjectNotSet, kSource);
+    if (!d_->owner) throwError(err::ControlDeleted, kSource);
+    return *d_;
+}
+
+int ColumnHeader::Index() const
+{
+    const ColumnData& c = live();
+    const auto& cols = c.owner->d->columns;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].get() == &c) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+QString ColumnHeader::Key() const { return live().key; }
+QString ColumnHeader::Text() const { return live().text; }
+void ColumnHeader::setText(const QString& text)
+{
+    ColumnData& c = live();
+    c.text = text;
+    const int i = Index() - 1;
+    emit c.owner->d->model->headerDataChanged(Qt::Horizontal, i, i);
+}
+
+int ColumnHeader::Width() const { return std::max(0, live().widthTwips); }
+void ColumnHeader::setWidth(int twips)
+{
+    ColumnData& c = live();
+    c.widthTwips = std::max(0, twips);
+    c.owner->d->applyColumnWidth(Index() - 1);
+}
+
+Alignment ColumnHeader::ColumnAlignment() const
+{
+    const ColumnData& c = live();
+    return Index() == 1 ? Alignment::Left : c.alignment;
+}
+
+void ColumnHeader::setColumnAlignment(Alignment alignment)
+{
+    ColumnData& c = live();
+    c.alignment = alignment;
+    const int i = Index() - 1;
+    emit c.owner->d->model->headerDataChanged(Qt::Horizontal, i, i);
+    c.owner->d->view->viewport()->update();
+}
+
+int ColumnHeader::SubItemIndex() const { return live().subItemIndex; }
+QVariant ColumnHeader::Tag() const { return live().tag; }
+void ColumnHeader::setTag(const QVariant& tag) { live().tag = tag; }
+
+// ---------------------------------------------------------------- ColumnHeaders
+
+ColumnHeader ColumnHeadersCollection::Add(int index, const QString& key, const QString& text, int width, Alignment alignment)
+{
+    auto* d = owner_->d.get();
+    const int count = static_cast<int>(d->columns.size());
+    if (index < 0 || index > count + 1) throwError(err::IndexOutOfBounds, kSource);
+    if (!key.isEmpty() && Exists(key)) throwError(err::KeyNotUnique, kSource);
+    auto col = std::make_shared<ColumnData>();
+    col->owner = owner_;
+    col->key = key;
+    col->text = text;
+    col->widthTwips = width < 0 ? kDefaultColumnTwips : width;
+    col->alignment = alignment;
+    // A new column shows the next sub-item after the highest one in use.
+    int highest = -1;
+    for (const auto& c : d->columns) highest = std::max(highest, c->subItemIndex);
+    col->subItemIndex = highest + 1;
+    const int at = index == 0 ? count : index - 1;
+    d->flush();
+    d->model->beginInsertColumns({}, at, at);
+    d->columns.insert(d->columns.begin() + at, col);
+    d->model->endInsertColumns();
+    for (int c = 0; c <= count; ++c) d->applyColumnWidth(c);
+    d->updateSortIndicator();
+    return ColumnHeader(col);
+}
+
+ColumnHeader ColumnHeadersCollection::Item(int index) const
+{
+    const auto& cols = owner_->d->columns;
+    if (index < 1 || index > static_cast<int>(cols.size())) throwError(err::IndexOutOfBounds, kSource);
+    return ColumnHeader(cols[static_cast<size_t>(index - 1)]);
+}
+
+ColumnHeader ColumnHeadersCollection::Item(const QString& key) const
+{
+    if (!key.isEmpty())
+        for (const auto& c : owner_->d->columns)
+            if (c->key == key) return ColumnHeader(c);
+    throwError(err::ElementNotFound, kSource);
+}
+
+bool ColumnHeadersCollection::Exists(const QString& key) const
+{
+    if (key.isEmpty()) return false;
+    for (const auto& c : owner_->d->columns)
+        if (c->key == key) return true;
+    return false;
+}
+
+int ColumnHeadersCollection::Count() const { return static_cast<int>(owner_->d->columns.size()); }
+
+void ColumnHeadersCollection::Remove(int index)
+{
+    auto* d = owner_->d.get();
+    if (index < 1 || index > static_cast<int>(d->columns.size())) throwError(err::IndexOutOfBounds, kSource);
+    d->flush();
+    d->model->beginRemoveColumns({}, index - 1, index - 1);
+    auto col = d->columns[static_cast<size_t>(index - 1)];
+    d->columns.erase(d->columns.begin() + (index - 1));
+    d->model->endRemoveColumns();
+    col->owner = nullptr;
+    d->updateSortIndicator();
+}
+
+void ColumnHeadersCollection::Remove(const QString& key) { Remove(Item(key).Index()); }
+
+void ColumnHeadersCollection::Clear()
+{
+    auto* d = owner_->d.get();
+    if (d->columns.empty()) return;
+    d->flush();
+    d->model->beginRemoveColumns({}, 0, static_cast<int>(d->columns.size()) - 1);
+    for (auto& c : d->columns) c->owner = nullptr;
+    d->columns.clear();
+    d->model->endRemoveColumns();
+}
+
+// ---------------------------------------------------------------- ListItem
+
+RowData& ListItem::live() const
+{
+    if (!d_) throwError(err::ObjectNotSet, kSource);
+    if (!d_->owner) throwError(err::ControlDeleted, kSource);
+    return *d_;
+}
+
+bool ListItem::isValid() const { return d_ && d_->owner; }
+
+int ListItem::Index() const
+{
+    RowData& r = live();
+    auto* d = r.owner->d.get();
+    if (d->sorted && d->published < static_cast<int>(d->rows.size())) d->flush();
+    return d->posOf(r) + 1;
+}
+
+QString ListItem::Key() const { return live().key; }
+QString ListItem::Text() const { return live().text; }
+void ListItem::setText(const QString& text)
+{
+    RowData& r = live();
+    r.text = text;
+    r.owner->d->rowChanged(r);
+}
+
+QVariant ListItem::Tag() const { return live().tag; }
+void ListItem::setTag(const QVariant& tag)
+{
+    RowData& r = live();
+    auto* d = r.owner->d.get();
+    d->unindexTag(&r);
+    r.tag = tag;
+    ListView::Impl::setTagKey(r, tag);
+    d->indexTag(&r);
+}
+
+QString ListItem::SubItems(int index) const
+{
+    const RowData& r = live();
+    if (index < 1 || index >= static_cast<int>(r.owner->d->columns.size())) throwError(err::InvalidPropertyValue, kSource);
+    const size_t i = static_cast<size_t>(index - 1);
+    return i < r.sub.size() ? r.sub[i] : QString();
+}
+
+void ListItem::setSubItems(int index, const QString& text)
+{
+    RowData& r = live();
+    if (index < 1 || index >= static_cast<int>(r.owner->d->columns.size())) throwError(err::InvalidPropertyValue, kSource);
+    const size_t i = static_cast<size_t>(index - 1);
+    if (r.sub.size() <= i) {
+        r.sub.reserve(std::max(i + 1, r.owner->d->columns.size() - 1));
+        r.sub.resize(i + 1);
+    }
+    r.sub[i] = text;
+    r.owner->d->rowChanged(r);
+}
+
+QVariant ListItem::SmallIcon() const { return live().icon; }
+void ListItem::setSmallIcon(const QVariant& icon)
+{
+    RowData& r = live();
+    r.icon = icon;
+    r.owner->d->rowChanged(r);
+}
+
+bool ListItem::Selected() const { return live().selected; }
+
+void ListItem::setSelected(bool selected)
+{
+    RowData& r = live();
+    if (r.selected == selected) return;
+    auto* d = r.owner->d.get();
+    d->flush();
+    auto* sm = d->view->selectionModel();
+    const QModelIndex index = d->indexOf(r);
+    if (selected) {
+        const auto flags = (d->multiSelect ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
+        sm->select(index, flags);
+        if (!sm->currentIndex().isValid()) sm->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        sm->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    r.selected = selected;
+}
+
+bool ListItem::Checked() const { return live().checked; }
+void ListItem::setChecked(bool checked)
+{
+    RowData& r = live();
+    r.checked = checked;
+    r.owner->d->rowChanged(r);
+}
+
+void ListItem::EnsureVisible()
+{
+    RowData& r = live();
+    auto* d = r.owner->d.get();
+    d->flush();
+    d->view->scrollTo(d->indexOf(r));
+}
+
+ListView* ListItem::ListViewOf() const { return live().owner; }
+
+// ---------------------------------------------------------------- ListItems
+
+ListItem ListItemsCollection::Add(int index, const QString& key, const QString& text, const QVariant& smallIcon)
+{
+    auto* d = owner_->d.get();
+    const int count = static_cast<int>(d->rows.size());
+    if (index < 0 || index > count + 1) throwError(err::IndexOutOfBounds, kSource);
+    if (!key.isEmpty() && d->byKey.contains(key)) throwError(err::KeyNotUnique, kSource);
+    auto row = std::make_shared<RowData>();
+    row->owner = owner_;
+    row->key = key;
+    row->text = text;
+    row->icon = smallIcon;
+
+    const bool append = index == 0 || index == count + 1;
+    const bool locked = owner_->UpdatesLockedNow();
+    if (append && !(d->sorted && !locked && d->published == count)) {
+        // Appends reach the view in one insert: at the end of the update lock, or once control
+        // returns to the event loop; a sorted list puts them in order then.
+        d->rows.push_back(row);
+        row->pos = count;
+        if (d->dirtyFrom == count) d->dirtyFrom = count + 1;
+        if (!locked) d->queueFlush();
+    } else {
+        // A row inserted at a position, or added to a sorted list outside a lock, takes its place at once.
+        d->flush();
+        int at = append ? count : index - 1;
+        if (d->sorted) at = d->sortedInsertPos(text);
+        d->model->beginInsertRows({}, at, at);
+        d->rows.insert(d->rows.begin() + at, row);
+        ++d->published;
+        d->markDirty(at);
+        d->model->endInsertRows();
+    }
+    if (!key.isEmpty()) d->byKey.insert(key, row.get());
+    d->indexTag(row.get());
+    return ListItem(row);
+}
+
+ListItem ListItemsCollection::Item(int index) const
+{
+    auto* d = owner_->d.get();
+    if (index < 1 || index > static_cast<int>(d->rows.size())) throwError(err::IndexOutOfBounds, kSource);
+    if (d->sorted && d->published < static_cast<int>(d->rows.size())) d->flush();
+    return d->itemAt(index - 1);
+}
+
+ListItem ListItemsCollection::Item(const QString& key) const
+{
+    auto* d = owner_->d.get();
+    auto it = d->byKey.constFind(key);
+    if (key.isEmpty() || it == d->byKey.constEnd()) throwError(err::ElementNotFound, kSource);
+    const int p = d->posOf(*it.value());
+    return d->itemAt(p);
+}
+
+bool ListItemsCollection::Exists(const QString& key) const { return !key.isEmpty() && owner_->d->byKey.contains(key); }
+
+int ListItemsCollection::Count() const { return static_cast<int>(owner_->d->rows.size()); }
+
+void ListItemsCollection::Remove(int index)
+{
+    auto* d = owner_->d.get();
+    if (index < 1 || index > static_cast<int>(d->rows.size())) throwError(err::IndexOutOfBounds, kSource);
+    if (d->sorted && d->published < static_cast<int>(d->rows.size())) d->flush();
+    d->removeAt(index - 1);
+}
+
+void ListItemsCollection::Remove(const QString& key)
+{
+    auto* d = owner_->d.get();
+    auto it = d->byKey.constFind(key);
+    if (key.isEmpty() || it == d->byKey.constEnd()) throwError(err::ElementNotFound, kSource);
+    d->removeAt(d->posOf(*it.value()));
+}
+
+void ListItemsCollection::Remove(const ListItem& item)
+{
+    RowData& r = item.live();
+    if (r.owner != owner_) throwError(err::ElementNotFound, kSource);
+    auto* d = owner_->d.get();
+    d->removeAt(d->posOf(r));
+}
+
+void ListItemsCollection::Clear() { owner_->d->clearRows(); }
+
+ListItem ListItemsCollection::FindByTag(const QVariant& tag) const
+{
+    auto* d = owner_->d.get();
+    if (d->sorted && d->published < static_cast<int>(d->rows.size())) d->flush();
+    const QList<RowData*> found = d->rowsTagged(tag);
+    if (found.isEmpty()) return {};
+    RowData* first = found.front();
+    if (found.size() > 1) {
+        d->renumber();
+        for (RowData* r : found)
+            if (r->pos < first->pos) first = r;
+    }
+    return d->itemAt(d->posOf(*first));
+}
+
+QList<ListItem> ListItemsCollection::FindAllByTag(const QVariant& tag) const
+{
+    auto* d = owner_->d.get();
+    if (d->sorted && d->published < static_cast<int>(d->rows.size())) d->flush();
+    QList<RowData*> found = d->rowsTagged(tag);
+    d->renumber();
+    std::sort(found.begin(), found.end(), [](RowData* a, RowData* b) { return a->pos < b->pos; });
+    QList<ListItem> out;
+    for (RowData* r : found) out.append(d->itemAt(r->pos));
+    return out;
+}
+
+} // namespace controls

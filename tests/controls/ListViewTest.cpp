@@ -1,0 +1,335 @@
+// The list view as the people and credential lists use it: columns and rows by key and index, rows
+// by Tag, sub-items, selection, sorting as text, deferred inserts under a lock, mouse events, and the
+// size of list the main window has to carry.
+#include "Support.h"
+#include "platform/controls/ListView.h"
+#include "platform/window/Window.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace controls;
+using controls::test::errorOf;
+
+namespace {
+
+class ListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.resize(600, 400);
+        auto& cols = list.ColumnHeaders();
+        cols.Add(0, "LastName", "Last Name", 2400);
+        cols.Add(0, "FirstName", "First Name", 1400);
+        cols.Add(0, "MiddleName", "M", 550);
+        cols.Add(0, "HostUserId", "ID", 700, Alignment::Right);
+    }
+    ListItem addPerson(const QString& last, const QString& first, int id)
+    {
+        ListItem row = list.ListItems().Add(0, {}, last, 1);
+        row.setTag(id);
+        row.setSubItems(list.ColumnHeaders().Item("FirstName").SubItemIndex(), first);
+        row.setSubItems(list.ColumnHeaders().Item("HostUserId").SubItemIndex(), QString::number(id));
+        return row;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (int i = 1; i <= list.ListItems().Count(); ++i) out << list.ListItems().Item(i).Text();
+        return out;
+    }
+    // What the view shows in a column, top to bottom.
+    QStringList shown(int column) const
+    {
+        QStringList out;
+        auto* model = list.view()->model();
+        for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
+        return out;
+    }
+    ListView list;
+};
+
+} // namespace
+
+TEST_F(ListViewTest, CollectionsAnswerByKeyAndIndexWithTheirErrorNumbers)
+{
+    auto& cols = list.ColumnHeaders();
+    auto& rows = list.ListItems();
+    EXPECT_EQ(cols.Count(), 4);
+    EXPECT_EQ(cols.Item("HostUserId").Index(), 4);
+    EXPECT_EQ(cols.Item(2).Key(), "FirstName");
+    EXPECT_EQ(errorOf([&] { cols.Item("hostuserid"); }), err::ElementNotFound);
+    EXPECT_EQ(errorOf([&] { cols.Add(0, "LastName", "Again"); }), err::KeyNotUnique);
+    EXPECT_EQ(errorOf([&] { cols.Item(5); }), err::IndexOutOfBounds);
+
+    ListItem a = rows.Add(0, "K1", "Adams");
+    rows.Add(0, {}, "Baker");
+    EXPECT_EQ(rows.Item("K1").Text(), "Adams");
+    EXPECT_EQ(errorOf([&] { rows.Add(0, "K1", "Other"); }), err::KeyNotUnique);
+    EXPECT_EQ(errorOf([&] { rows.Item(0); }), err::IndexOutOfBounds);
+    EXPECT_EQ(errorOf([&] { rows.Item(3); }), err::IndexOutOfBounds);
+    EXPECT_EQ(errorOf([&] { rows.Item("k1"); }), err::ElementNotFound);
+    EXPECT_EQ(errorOf([&] { rows.Remove(3); }), err::IndexOutOfBounds);
+    EXPECT_EQ(errorOf([&] { a.SubItems(0); }), err::InvalidPropertyValue);
+    EXPECT_EQ(errorOf([&] { a.setSubItems(4, "x"); }), err::InvalidPropertyValue);   // 4 columns: sub-items 1 to 3
+    EXPECT_EQ(a.SubItems(3), "");
+
+    // A row taken out of the list (removed, cleared) fails on use instead of acting on another row.
+    rows.Remove(1);
+    EXPECT_EQ(rows.Item(1).Text(), "Baker");
+    EXPECT_FALSE(a.isValid());
+    EXPECT_EQ(errorOf([&] { a.setSelected(true); }), err::ControlDeleted);
+    ListItem b = rows.Item(1);
+    rows.Clear();
+    EXPECT_EQ(rows.Count(), 0);
+    EXPECT_EQ(errorOf([&] { b.Text(); }), err::ControlDeleted);
+    EXPECT_FALSE(rows.Exists("K1"));
+}
+
+TEST_F(ListViewTest, RowsAreFoundByTagAsNumbersInListOrder)
+{
+    addPerson(" Add person", "", -99);
+    addPerson("Baker", "Bea", 25);
+    addPerson("Cole", "Cy", 31);
+    ListItem second25 = addPerson("Baker", "Ben", 25);
+
+    struct Case { QVariant tag; QString found; } cases[] = {
+        {25, "Bea"}, {QVariant(qint64(25)), "Bea"}, {QString("25"), "Bea"}, {25.0, "Bea"},
+        {-99, ""}, {31, "Cy"}, {7, "<none>"}, {QVariant(), "<none>"},
+    };
+    for (const auto& c : cases) {
+        const ListItem row = list.ListItems().FindByTag(c.tag);
+        EXPECT_EQ(row ? row.SubItems(1) : QString("<none>"), c.found) << c.tag.toString().toStdString();
+    }
+    EXPECT_EQ(list.ListItems().FindAllByTag(25).size(), 2);
+
+    // The index follows removals and changed tags.
+    list.ListItems().Remove(2);
+    EXPECT_EQ(list.ListItems().FindByTag(25), second25);
+    second25.setTag(40);
+    EXPECT_TRUE(list.ListItems().FindByTag(25).isNull());
+    EXPECT_EQ(list.ListItems().FindByTag(40).Index(), 3);
+    list.ListItems().Clear();
+    EXPECT_TRUE(list.ListItems().FindByTag(40).isNull());
+}
+
+TEST_F(ListViewTest, ColumnsShowTheirSubItemWhereverTheyStand)
+{
+    ListItem row = addPerson("Adams", "Ann", 12);
+    // Columns added later take the next sub-item; one inserted in front keeps rows' values in place.
+    list.ColumnHeaders().Add(0, "UDF1", "Badge", 2000);
+    ColumnHeader inserted = list.ColumnHeaders().Add(2, "Extra", "Extra", 800);
+    EXPECT_EQ(inserted.SubItemIndex(), 5);
+    EXPECT_EQ(list.ColumnHeaders().Item("FirstName").Index(), 3);
+    row.setSubItems(4, "B-77");
+    row.setSubItems(5, "x");
+    EXPECT_EQ(shown(0), QStringList{"Adams"});
+    EXPECT_EQ(shown(1), QStringList{"x"});
+    EXPECT_EQ(shown(2), QStringList{"Ann"});
+    EXPECT_EQ(shown(5), QStringList{"B-77"});
+
+    // Width 0 hides a column; widths are twips.
+    ColumnHeader udf = list.ColumnHeaders().Item("UDF1");
+    udf.setWidth(0);
+    EXPECT_TRUE(list.view()->header()->isSectionHidden(udf.Index() - 1));
+    EXPECT_EQ(udf.Width(), 0);
+    udf.setWidth(2000);
+    EXPECT_FALSE(list.view()->header()->isSectionHidden(udf.Index() - 1));
+    EXPECT_EQ(udf.Width(), 2000);
+    EXPECT_EQ(list.view()->header()->sectionSize(udf.Index() - 1), platform::window::twipsToPixelsX(2000));
+}
+
+TEST_F(ListViewTest, SortingComparesTheColumnAsTextWithoutRegardToCase)
+{
+    addPerson("baker", "Zed", 10);
+    addPerson(" Add person", "", -99);
+    addPerson("Adams", "amy", 9);
+    addPerson("Baker", "Abe", 100);
+    addPerson("Cole", "", 2);
+
+    struct Case { int key; ListSortOrder order; QStringList column; int columnShown; } cases[] = {
+        {0, lvwAscending, {" Add person", "Adams", "baker", "Baker", "Cole"}, 0},     // ties keep their order
+        {0, lvwDescending, {"Cole", "baker", "Baker", "Adams", " Add person"}, 0},
+        {1, lvwAscending, {"", "", "Abe", "amy", "Zed"}, 1},
+        {3, lvwAscending, {"-99", "10", "100", "2", "9"}, 3},                            // identifiers sort as text
+        {3, lvwDescending, {"9", "2", "100", "10", "-99"}, 3},
+    };
+    list.setSorted(true);
+    for (const auto& c : cases) {
+        list.setSortKey(c.key);
+        list.setSortOrder(c.order);
+        EXPECT_EQ(shown(c.columnShown), c.column) << c.key << " " << c.order;
+        QStringList byApi;
+        for (int i = 1; i <= list.ListItems().Count(); ++i) {
+            const ListItem row = list.ListItems().Item(i);
+            byApi << (c.key == 0 ? row.Text() : row.SubItems(c.key));
+            EXPECT_EQ(row.Index(), i);
+        }
+        EXPECT_EQ(byApi, c.column);
+    }
+
+    // A row added to a sorted list takes its place; switched off, rows are added at the end.
+    list.setSortKey(0);
+    list.setSortOrder(lvwAscending);
+    addPerson("Bishop", "", 5);
+    EXPECT_EQ(texts(), (QStringList{" Add person", "Adams", "Baker", "baker", "Bishop", "Cole"}));   // ties as the last sort left them
+    list.setSorted(false);
+    addPerson("Aaron", "", 6);
+    EXPECT_EQ(texts().last(), "Aaron");
+    EXPECT_EQ(list.view()->header()->isSortIndicatorShown(), false);
+    EXPECT_EQ(errorOf([&] { list.setSortKey(-1); }), err::InvalidPropertyValue);
+}
+
+TEST_F(ListViewTest, SelectionFollowsTheRowsThroughSortsAndModes)
+{
+    list.setMultiSelect(true);
+    ListItem c = addPerson("Cole", "", 3);
+    ListItem a = addPerson("Adams", "", 1);
+    ListItem b = addPerson("Baker", "", 2);
+    EXPECT_FALSE(a.Selected());                                  // new rows are not selected
+    EXPECT_TRUE(list.SelectedItem().isNull());
+
+    c.setSelected(true);
+    a.setSelected(true);
+    EXPECT_EQ(list.SelectedItems(), (QList<ListItem>{c, a}));
+    list.setSorted(true);
+    EXPECT_EQ(list.SelectedItems(), (QList<ListItem>{a, c}));   // list order after the sort
+    EXPECT_TRUE(list.view()->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(list.view()->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(list.view()->selectionModel()->isRowSelected(2, {}));
+
+    list.setSelectedItem(b);                                     // multi-select: added, and current
+    EXPECT_EQ(list.SelectedItem(), b);
+    EXPECT_EQ(list.SelectedItems().size(), 3);
+    for (auto row : list.SelectedItems()) row.setSelected(false);
+    EXPECT_TRUE(list.SelectedItem().isNull());
+
+    // Single selection: selecting a row unselects the other.
+    list.setMultiSelect(false);
+    a.setSelected(true);
+    b.setSelected(true);
+    EXPECT_FALSE(a.Selected());
+    EXPECT_EQ(list.SelectedItems(), QList<ListItem>{b});
+    EXPECT_EQ(list.SelectedItem(), b);
+}
+
+TEST_F(ListViewTest, RowsAddedUnderALockReachTheViewWhenItEnds)
+{
+    list.setSorted(true);
+    QAbstractItemModel* model = list.view()->model();
+    {
+        UpdatesLocked lock(list);
+        for (const char* name : {"Cole", "Adams", "Baker"}) list.ListItems().Add(0, {}, name);
+        EXPECT_EQ(list.ListItems().Count(), 3);
+        EXPECT_EQ(model->rowCount(), 0) << "the view waits for the lock to end";
+        // Asking for a position settles the order at once.
+        EXPECT_EQ(list.ListItems().Item(1).Text(), "Adams");
+        list.ListItems().Add(0, {}, "Aaron");
+    }
+    EXPECT_EQ(shown(0), (QStringList{"Aaron", "Adams", "Baker", "Cole"}));
+
+    // Outside a lock appends reach the view once control returns to the event loop.
+    list.setSorted(false);
+    list.ListItems().Add(0, {}, "Dunn");
+    EXPECT_EQ(texts().last(), "Dunn");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(0).last(), "Dunn");
+}
+
+TEST_F(ListViewTest, MouseReleaseReportsMouseUpThenItemClickThenClick)
+{
+    list.setMultiSelect(true);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    addPerson("Adams", "", 1);
+    addPerson("Baker", "", 2);
+    QCoreApplication::processEvents();
+    QStringList events;
+    QObject::connect(&list, &ListView::MouseDown, [&](int b, int, double x, double y) {
+        const ListItem hit = list.HitTest(x, y);
+        events << QString("down %1 %2").arg(b).arg(hit ? hit.Text() : "none");
+    });
+    QObject::connect(&list, &ListView::MouseUp, [&](int b, int, double, double) {
+        events << QString("up %1 selected %2").arg(b).arg(list.SelectedItems().size());
+    });
+    QObject::connect(&list, &ListView::ItemClick, [&](const ListItem& row) { events << "item " + row.Text(); });
+    QObject::connect(&list, &ListView::Click, [&]() { events << "click"; });
+    QObject::connect(&list, &ListView::DblClick, [&]() { events << "dblclick"; });
+    QObject::connect(&list, &ListView::ColumnClick, [&](const ColumnHeader& col) { events << "column " + col.Key(); });
+
+    QTreeView* v = list.view();
+    const QPoint second = v->visualRect(v->model()->index(1, 0)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(events, (QStringList{"down 1 Baker", "up 1 selected 1", "item Baker", "click"}));
+
+    events.clear();
+    const QPoint first = v->visualRect(v->model()->index(0, 0)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, first);
+    QTest::mouseClick(v->viewport(), Qt::RightButton, {}, first);
+    EXPECT_EQ(events, (QStringList{"down 1 Adams", "up 1 selected 2", "item Adams", "click",
+                                   "down 2 Adams", "up 2 selected 2", "item Adams", "click"}));   // a right press keeps the selection
+
+    events.clear();
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_TRUE(events.contains("dblclick"));
+
+    events.clear();
+    QHeaderView* h = v->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    EXPECT_EQ(events, QStringList{"column FirstName"});
+}
+
+TEST_F(ListViewTest, AHundredThousandRowsFillAndSortInGoodTime)
+{
+    for (int n = 5; n <= 18; ++n) list.ColumnHeaders().Add(0, QString("UDF%1").arg(n - 4), QString("Field %1").arg(n - 4), 2000);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    constexpr int kRows = 100000;
+    // The values are made beforehand, so the timings are the list's own.
+    std::vector<QString> names(kRows);
+    for (int i = 0; i < kRows; ++i) names[static_cast<size_t>(i)] = QStringLiteral("Name%1").arg((i * 7919) % kRows);
+    std::vector<std::vector<QString>> values(18, std::vector<QString>(977));
+    for (int s = 1; s <= 17; ++s)
+        for (int v = 0; v < 977; ++v) values[static_cast<size_t>(s)][static_cast<size_t>(v)] = QStringLiteral("v%1-%2").arg(s).arg(v);
+
+    QElapsedTimer timer;
+    timer.start();
+    list.setSorted(false);
+    {
+        UpdatesLocked lock(list);
+        for (int i = 0; i < kRows; ++i) {
+            ListItem row = list.ListItems().Add(0, {}, names[static_cast<size_t>(i)], 1);
+            row.setTag(i + 1);
+            for (int s = 1; s <= 17; ++s) row.setSubItems(s, values[static_cast<size_t>(s)][static_cast<size_t>(i % 977)]);
+        }
+    }
+    const qint64 fillMs = timer.restart();
+    list.setSorted(true);
+    const qint64 firstSortMs = timer.restart();
+    list.setSortKey(3);
+    const qint64 sortMs = timer.restart();
+    list.setSortOrder(lvwDescending);
+    const qint64 reverseMs = timer.restart();
+    QCoreApplication::processEvents();
+
+    timer.restart();
+    const ListItem found = list.ListItems().FindByTag(54321);
+    const qint64 findUs = timer.nsecsElapsed() / 1000;
+    std::cout << "[ timing ] " << kRows << " rows x 18 columns: fill " << fillMs << " ms, sort by name " << firstSortMs
+              << " ms, sort on a column " << sortMs << " ms, reverse " << reverseMs << " ms, find by tag " << findUs << " us\n";
+
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(list.view()->model()->rowCount(), kRows);
+    EXPECT_EQ(list.ListItems().Item(1).SubItems(3), "v3-99");     // as text, descending
+    // Loose bounds: they catch a fill or sort that went quadratic, not a slow machine.
+    EXPECT_LT(fillMs, 5000);
+    EXPECT_LT(firstSortMs, 2000);
+    EXPECT_LT(sortMs, 2000);
+    EXPECT_LT(reverseMs, 2000);
+}
