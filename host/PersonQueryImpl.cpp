@@ -1,0 +1,121 @@
+#include "host/PersonQueryImpl.h"
+
+#include "host/PersonSearchImpl.h"
+#include "hostapi/OutsideObjects.h"
+
+namespace host {
+
+namespace {
+
+// "?, ?, ?" for n values.
+QString placeholders(int n)
+{
+    QString text;
+    text.reserve(n * 3);
+    for (int i = 0; i < n; ++i) text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return text;
+}
+
+QString selectPart(bool withUDFs)
+{
+    QString select = QStringLiteral("select Users.LastName, Users.FirstName, Users.MiddleName, Users.HostUserId");
+    if (withUDFs) {
+        // One value row per person and field (unique key UserID, FieldNo), read through that key.
+        for (int n = 1; n <= PersonQueryImpl::SummaryFieldCount; ++n)
+            select += QStringLiteral(", (select UserDefinedFields.Value from UserDefinedFields"
+                                     " where UserDefinedFields.UserID = Users.HostUserId and UserDefinedFields.FieldNo = %1)"
+                                     " as UDF%1")
+                          .arg(n);
+    }
+    return select + QLatin1Char(' ');
+}
+
+} // namespace
+
+void PersonQueryImpl::Initialize(hostapi::NTConnectionPtr& host, adodb::ConnectionPtr& connection,
+                                 QVector<int32_t>& allowedPersonGroupIds)
+{
+    // The shared connection is only read through; the argument stays what the caller gave.
+    host_ = host;
+    connection_ = connection;
+    allowedGroups_ = allowedPersonGroupIds;
+}
+
+void PersonQueryImpl::GetQueryParts(hostapi::QueryParts& parts)
+{
+    parts = hostapi::QueryParts{};
+    parts.Select = selectPart(showUDFSummary_);
+    switch (scope_) {
+    case hostapi::PQS_SearchResults: {
+        // The results of the last search of this process on this database; none before the first.
+        const LastPersonSearch last = LastPersonSearchResults();
+        const bool sameDatabase = connection_ && last.connectionString == connection_->ConnectionString();
+        parts.From = QStringLiteral("from Users inner join TSPersonSearchResults"
+                                    " on TSPersonSearchResults.HostUserId = Users.HostUserId"
+                                    " and TSPersonSearchResults.SearchId = ? ");
+        parts.FromParameters = {sameDatabase ? last.searchId : 0};
+        parts.Where = QStringLiteral("WHERE Users.IsPersonTemplate = 0");
+        break;
+    }
+    case hostapi::PQS_Group:
+        parts.From = QStringLiteral("from Users inner join PersonGroupsToPersons"
+                                    " on PersonGroupsToPersons.HostUserID = Users.HostUserId ");
+        parts.Where = QStringLiteral("WHERE PersonGroupsToPersons.PersonGroupID = ? and Users.IsPersonTemplate = 0");
+        parts.WhereParameters = {groupId_};
+        break;
+    case hostapi::PQS_Folder:
+        parts.From = QStringLiteral("from Users inner join PersonFoldersToPersons"
+                                    " on PersonFoldersToPersons.HostUserID = Users.HostUserId ");
+        parts.Where = QStringLiteral("WHERE PersonFoldersToPersons.PersonFolderID = ? and Users.IsPersonTemplate = 0");
+        parts.WhereParameters = {folderId_};
+        break;
+    case hostapi::PQS_AllGroups: {
+        // Only Users and PersonGroupsToPersons are named, so the condition also stands behind a From
+        // that joins the two tables itself; the membership test is a sub-select, so a person in several
+        // allowed groups is still one row. No allowed group: nobody.
+        parts.From = QStringLiteral("from Users ");
+        if (allowedGroups_.isEmpty()) {
+            parts.Where = QStringLiteral("WHERE Users.IsPersonTemplate = 0 and 1 = 0");
+        } else {
+            parts.Where = QStringLiteral("WHERE Users.IsPersonTemplate = 0 and exists (select 1 from PersonGroupsToPersons"
+                                         " where PersonGroupsToPersons.HostUserID = Users.HostUserId"
+                                         " and PersonGroupsToPersons.PersonGroupID in (%1))")
+                              .arg(placeholders(allowedGroups_.size()));
+            for (int32_t id : allowedGroups_) parts.WhereParameters.append(id);
+        }
+        break;
+    }
+    default:
+        // No scope: every part empty, nothing to list.
+        parts.Select.clear();
+        break;
+    }
+}
+
+hostapi::BoundSql PersonQueryImpl::GetQuery(int32_t& hostUserId)
+{
+    hostapi::QueryParts parts;
+    GetQueryParts(parts);
+    if (parts.From.isEmpty()) return {};
+    hostapi::BoundSql statement = parts.Statement();
+    if (hostUserId != 0) {
+        statement.Text += QStringLiteral(" and Users.HostUserId = ?");
+        statement.Parameters.append(hostUserId);
+    }
+    return statement;
+}
+
+void RegisterPersonQueryClass()
+{
+    hostapi::RegisterClass<hostapi::PersonQuery>([] { return std::make_shared<PersonQueryImpl>(); });
+}
+
+namespace {
+// The host's classes are known from the start, as class registration makes them.
+const bool registered = [] {
+    RegisterPersonQueryClass();
+    return true;
+}();
+} // namespace
+
+} // namespace host
