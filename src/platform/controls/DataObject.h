@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace controls {
 
 inline constexpr int vbCFText = 1;
@@ -39,5 +41,11 @@ private:
     QMap<int, QVariant> data_;
     QStringList files_;
 };
+
+// How a drag between controls is carried out. By default the platform's own drag runs (it loops until
+// the button is released over a target); tests install a function that plays the drop instead, for
+// instance with TreeView::PlayOLEDrop, and answers the effect. An empty function restores the default.
+using DragDriver = std::function<int(DataObject& data, int allowedEffects)>;
+void setDragDriver(DragDriver driver);
 
 } // namespace controls

@@ -802,6 +802,13 @@ void ListView::OLEDrag()
     if (!alive) return;
     const bool hasData = data.GetFormat(vbCFFiles) || data.GetFormat(vbCFText);
     if (allowed == vbDropEffectNone || !hasData) return;
+    if (const auto& driver = detail::dragDriver()) {
+        detail::setCurrentDrag(&data);
+        const int effect = driver(data, allowed);
+        detail::setCurrentDrag(nullptr);
+        if (alive) emit OLECompleteDrag(effect);
+        return;
+    }
     auto* drag = new QDrag(d->view);
     auto* mime = new QMimeData;
     mime->setData(detail::kDragMimeType, QByteArray("1"));

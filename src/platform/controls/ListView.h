@@ -2,8 +2,9 @@
 // The list view in report view as the windows use it: column headers by key or index, rows with
 // text, Tag, sub-items, small icon and selection, found by 1-based index, by key or cheaply by Tag;
 // sorting on one column as text without regard to letter case. Built for lists of 100,000 rows:
-// rows live in a vector behind a Qt model, and rows added under UpdatesLocked reach the view at once
-// when the lock ends (and are sorted then, when the list sorts).
+// rows live in a vector behind a Qt model; appended rows reach the view in one insert, when the
+// UpdatesLocked guard ends or else once control returns to the event loop (a sorted list sorts them
+// then). Everything asked through this API (Count, Item, Index, selection) is exact at every moment.
 // Positions in events and in HitTest are twips relative to the list's client area.
 #include "platform/controls/Control.h"
 #include "platform/controls/DataObject.h"

@@ -6,11 +6,27 @@
 
 #include <cmath>
 
+namespace controls {
+
+namespace {
+DragDriver& driverSlot()
+{
+    static DragDriver driver;
+    return driver;
+}
+} // namespace
+
+void setDragDriver(DragDriver driver) { driverSlot() = std::move(driver); }
+
+} // namespace controls
+
 namespace controls::detail {
 
 namespace {
 DataObject* g_drag = nullptr;
 }
+
+const DragDriver& dragDriver() { return driverSlot(); }
 
 DataObject* currentDrag() { return g_drag; }
 void setCurrentDrag(DataObject* data) { g_drag = data; }

@@ -15,6 +15,8 @@ inline const QString kDragMimeType = QStringLiteral("application/x-tessivar-drag
 // The drag data while a drag runs, null otherwise.
 DataObject* currentDrag();
 void setCurrentDrag(DataObject* data);
+// The installed drag driver; empty for the platform's drag.
+const DragDriver& dragDriver();
 
 // Positions of events: widget pixels of `from` to twips relative to `to`.
 QPointF twipsIn(const QWidget* from, const QWidget* to, const QPointF& pixels);

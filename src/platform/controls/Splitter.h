@@ -33,9 +33,10 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
-    // Asks for a height; the column's other panes give or take the difference (the lowest unlocked
-    // one first). Clamped between MinHeight and what the other panes' minimums leave; a negative
-    // value raises 380. Before the splitter is first laid out the height is kept and applied then.
+    // Asks for a height; the column's other unlocked panes give or take the difference (the lowest one
+    // first; locked panes keep theirs). Clamped between MinHeight and what the other panes keep (their
+    // minimums, a locked pane all of its height); a negative value raises 380. Before the splitter is
+    // first laid out the height is kept (Height answers it) and applied then.
     void setHeight(int twips);
     void setWidth(int twips);                // the width of the pane's column, clamped likewise
 

@@ -701,6 +701,17 @@ void TreeView::setOLEDropMode(OLEDropMode mode)
 
 void TreeView::Refresh() { d->view->viewport()->repaint(); }
 
+int TreeView::PlayOLEDrop(DataObject* data, double x, double y, int shift)
+{
+    if (oleDropMode_ != ccOLEDropManual || !data) return vbDropEffectNone;
+    QPointer<TreeView> alive(this);
+    int effect = vbDropEffectMove;
+    emit OLEDragOver(data, &effect, vbLeftButton, shift, x, y, vbEnter);
+    if (!alive || effect == vbDropEffectNone) return vbDropEffectNone;
+    emit OLEDragDrop(data, &effect, vbLeftButton, shift, x, y);
+    return effect;
+}
+
 QTreeWidget* TreeView::view() const { return d->view; }
 
 // ---------------------------------------------------------------- Node

@@ -198,6 +198,11 @@ public:
 
     void Refresh();
 
+    // Plays a drop of `data` at a point (twips) as the platform's drag would: OLEDragOver on entering,
+    // then OLEDragDrop when that answered an effect. Answers the effect of the drop (none when refused).
+    // For drag drivers (see setDragDriver); only when OLEDropMode is manual.
+    int PlayOLEDrop(DataObject* data, double x, double y, int shift = 0);
+
     QTreeWidget* view() const;               // the Qt widget inside, for layout and tests
 
 signals:
