@@ -3,6 +3,7 @@
 #include "host/HostParent.h"
 #include "host/HostSettings.h"
 #include "host/SetUp.h"
+#include "core/Preferences.h"
 #include "host/StandInHost.h"
 #include "platform/registry/Registry.h"
 #include "typelib/Tessivar.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
     try {
         hostObject = std::make_shared<host::StandInHost>(connectionString, settings);
         hostObject->ReleaseAllLocks();   // locks left behind by an earlier run of this computer
+        // The component and the host go by the same computer name, so locks taken here are released here.
+        core::SetLocalComputerName(settings.computerName);
     } catch (const platform::ComError& e) {
         complain(QStringLiteral("The host cannot open its database: %1").arg(e.Description()), false);
         return 1;

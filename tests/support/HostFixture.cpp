@@ -1,5 +1,7 @@
 #include "support/HostFixture.h"
 
+#include "core/Preferences.h"
+
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "host/StandInAubrin.h"
@@ -111,6 +113,8 @@ void HostFixture::SetUp()
         host::SetUpDatabase(connectionString(), setUp);
         host = std::make_shared<host::StandInHost>(connectionString(), options.settings);
         host->makeCurrent();
+        // The component and the host agree on which computer this workstation is.
+        core::SetLocalComputerName(options.settings.computerName);
     } catch (const platform::ComError& e) {
         FAIL() << "the test database cannot be set up: " << e.Description().toStdString();
     }
