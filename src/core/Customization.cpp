@@ -198,6 +198,11 @@ void Localizer::BeginDesign()
     emit EnterDesignMode();
 }
 
+void Localizer::JoinDesign()
+{
+    if (attached_) designing_ = true;
+}
+
 void Localizer::EndDesign()
 {
     if (!designing_) return;
@@ -453,6 +458,7 @@ void ScreenCustomization::ReleaseLocalizer()
 void ScreenCustomization::Localizer_EnterDesignMode()
 {
     DesignMode = true;
+    Localizer->JoinDesign();
     if (relayEnter_) {
         ErrorFrame frame(windowName_ + QStringLiteral(".Localizer_EnterDesignMode"));
         frame.run([&](Step& step) { step(1); relayEnter_(); });

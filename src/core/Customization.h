@@ -103,6 +103,8 @@ public:
     // The designer: design mode of this window.
     void BeginDesign();
     void EndDesign();
+    // Design mode that reaches this window from the window it is embedded in.
+    void JoinDesign();
     bool Designing() const { return designing_; }
     bool Attached() const { return attached_; }
     QWidget* SelectedControl() const { return selected_; }

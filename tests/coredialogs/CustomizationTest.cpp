@@ -228,3 +228,42 @@ TEST_F(Customization, WindowsDifferInTheirShareOfDesignMode)
     }
     EXPECT_TRUE(boxes.records().isEmpty());
 }
+
+TEST_F(Customization, EmbeddedPanelFollowsItsHostWindowsDesignMode)
+{
+    enableCustomize(true);
+    // A main window with a person editor panel docked in it, each with its own customisation.
+    QWidget mainWindow;
+    mainWindow.setObjectName(QStringLiteral("frmMainView"));
+    auto* panel = new QWidget(&mainWindow);
+    panel->setObjectName(QStringLiteral("frmPerson"));
+    auto* apply = new QPushButton(QStringLiteral("Apply"), panel);
+    apply->setObjectName(QStringLiteral("cmdApply"));
+    int saves = 0;
+    QObject::connect(apply, &QPushButton::clicked, [&] { ++saves; });
+
+    auto* panelCustom = new core::ScreenCustomization(panel, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
+    panelCustom->addControl(apply);
+    panelCustom->LoadCustomResources(core::CustomizationFormId::frmPerson);
+    auto* mainCustom = new core::ScreenCustomization(&mainWindow, QStringLiteral("frmMainView"), core::CustomizationFormId::frmMainView);
+    mainCustom->setDesignModeRelay([&] { panelCustom->Localizer_EnterDesignMode(); },
+                                   [&] { panelCustom->Localizer_ExitDesignMode(); });
+    mainCustom->LoadCustomResources(core::CustomizationFormId::frmMainView);
+    mainWindow.show();
+
+    mainCustom->Localizer->BeginDesign();
+    EXPECT_TRUE(mainCustom->DesignMode);
+    EXPECT_TRUE(panelCustom->DesignMode);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(panelCustom->Localizer->SelectedControl(), apply);
+    EXPECT_EQ(panelCustom->MhStretch1->target(), apply);
+
+    mainCustom->Localizer->EndDesign();
+    EXPECT_FALSE(panelCustom->DesignMode);
+    EXPECT_FALSE(panelCustom->Localizer->Designing());
+    EXPECT_FALSE(panelCustom->MhStretch1->isVisible());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(boxes.records().isEmpty());
+}
