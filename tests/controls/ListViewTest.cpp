@@ -5,7 +5,10 @@
 #include "platform/controls/ListView.h"
 #include "platform/window/Window.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTest>
@@ -333,3 +336,34 @@ TEST_F(ListViewTest, AHundredThousandRowsFillAndSortInGoodTime)
     EXPECT_LT(sortMs, 2000);
     EXPECT_LT(reverseMs, 2000);
 }
+
+namespace {
+
+TEST(ListViewInDialog, EnterAndEscapeReachTheDialogsButtons)
+{
+    struct Case { Qt::Key key; int expected; } cases[] = {
+        {Qt::Key_Return, QDialog::Accepted},
+        {Qt::Key_Escape, QDialog::Rejected},
+    };
+    for (const auto& c : cases) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* list = new ListView(&dialog);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(list);
+        layout->addWidget(ok);
+        list->ColumnHeaders().Add(0, "Name", "Name", 1400);
+        list->ListItems().Add(0, {}, "Adams", 1);
+        int result = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        list->view()->setFocus();
+        QTest::keyClick(list->view(), c.key);
+        EXPECT_EQ(result, c.expected) << c.key;
+    }
+}
+
+} // namespace

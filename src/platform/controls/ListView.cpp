@@ -567,6 +567,9 @@ void ListWidget::keyPressEvent(QKeyEvent* e)
     else if (e->key() == Qt::Key_Backspace) ascii = 8;
     else if (!e->text().isEmpty() && e->text().at(0).unicode() >= 32) ascii = e->text().at(0).unicode();
     if (ascii != 0) emit q_->KeyPress(&ascii);
+    if (!alive) return;
+    // Enter and Escape go on to the window, so a dialog's default and cancel buttons still answer them.
+    if (ascii == 13 || ascii == 27) { e->ignore(); return; }
     e->accept();
 }
 
