@@ -49,6 +49,8 @@ QString ComponentFolder()
     return QStringLiteral(".");
 }
 
+void ReleaseCredentialSupportObject() { credentialSupport().reset(); }
+
 void AddResetHook(void (*hook)()) { resetHooks().push_back(hook); }
 
 void ResetAppStateForTests()

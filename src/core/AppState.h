@@ -27,6 +27,8 @@ inline bool AllowedPersonGroupIdsFilled = false;
 std::shared_ptr<hostapi::CredentialSupport> CredentialSupportObject();
 std::shared_ptr<hostapi::FunctionSupport> FunctionSupportObject();
 void ReleaseSupportObjects();
+// Releases the credential editor's support object only (the main window's unload).
+void ReleaseCredentialSupportObject();
 
 // The folder of the component's own executable.
 QString ComponentFolder();

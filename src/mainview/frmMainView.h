@@ -1,0 +1,173 @@
+#pragma once
+// The main window in which operators work: the tree of person groups and folders, the quick-find box
+// and the people list, the credentials of the person chosen, the docked person editor and the status
+// bar, in a splitter of four panes. One instance per process; unloading destroys it and the next use
+// makes a new one.
+//
+// Other windows and the shared list procedures reach lvwPeople, lvwCredentials, tvwPersonFolders and
+// StatusBar1 directly through instance().
+#include "hostapi/Parent.h"
+#include "hostapi/PersonSearch.h"
+#include "person/frmPerson.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+
+class QTimer;
+
+namespace controls {
+class ImageList;
+class ListView;
+class Node;
+class Panel;
+class PictureBox;
+class ProgressBar;
+class Splitter;
+class StatusBar;
+class Toolbar;
+class TreeView;
+}
+namespace PelmarkQuickFindControl {
+class PelmarkQuickFind;
+}
+namespace core {
+class ScreenCustomization;
+}
+
+class frmMainView : public QMainWindow, public hostapi::QueryBuilderParent, public PersonEditorParent {
+    Q_OBJECT
+public:
+    static frmMainView& instance();
+    static bool exists();
+    // Closes the window as its close box does: the close check first, then the unload, which tells the
+    // host "Close". False when the close check kept the window open (the window is then untouched).
+    static bool Unload();
+
+    // The host's parent object: owner window and receiver of the window's notifications. Set before
+    // the window loads.
+    hostapi::ParentPtr m_Parent;
+    void setParentObject(hostapi::ParentPtr parent) { m_Parent = std::move(parent); }
+
+    // Loads the window on first use, then shows it (modeless, centred on the screen the first time).
+    void Show();
+    // Runs the window's load once; later calls do nothing.
+    void Load();
+    bool isLoaded() const { return loaded_; }
+
+    // ---- The window's interface, in its member order ----
+    void setPhotoPath(const QString& path) { photoPath_ = path; }
+    QString PhotoPath() const { return photoPath_; }
+    // Selects the operator's remembered node (or the first group) and recounts the status bar.
+    void LoadPeople();
+    // Makes the node the current one: the people list, the quick-find scope, the caption and the
+    // remembered node follow it.
+    void SelectNode(const controls::Node& Node);
+    void ReloadCurrentlySelectedPerson();
+    // Busy (a modal child is open): the window goes back to its previous owner; not busy: the host's
+    // window owns it again.
+    void SetAppBusy(bool busy) override;
+    void Callback(const QString& Component, int32_t Id, const QString& Operation, const QString& Data) override;
+    void onRefreshEvent();
+    void OnSyncData(const QString& sType, int32_t lData, const QVariant& vData, const QString& Sender,
+                    const QString& Recipient);
+    void OnSoftwareEvent(int32_t eventNumber, const QString& text);
+    void QueryBuilderCallback(const QString& Reason, const QString& SearchResultsTable) override;
+
+    // The window that owns the search dialogs.
+    QWidget* hwnd() override { return this; }
+
+    // ---- Controls ----
+    controls::Splitter* Splitter = nullptr;
+    controls::PictureBox* UpperLeftPane = nullptr;     // pane 0: toolbar and tree
+    controls::PictureBox* LeftPane = nullptr;          // pane 1: quick find and people
+    controls::PictureBox* RightTopPane = nullptr;      // pane 2: credentials
+    controls::PictureBox* RightBottomPane = nullptr;   // pane 3: the docked person editor
+    controls::Panel* UpperLeftBanner = nullptr;
+    controls::Panel* topLeftBanner = nullptr;
+    controls::Panel* RightTopBanner = nullptr;
+    controls::Panel* RightBottomBanner = nullptr;
+    controls::Toolbar* tbrSearch = nullptr;
+    controls::TreeView* tvwPersonFolders = nullptr;
+    PelmarkQuickFindControl::PelmarkQuickFind* PelmarkQuickFind1 = nullptr;
+    controls::ListView* lvwPeople = nullptr;
+    controls::ListView* lvwCredentials = nullptr;
+    controls::StatusBar* StatusBar1 = nullptr;
+    controls::ProgressBar* ProgressBar1 = nullptr;
+    QTimer* tmrTreeDragDrop = nullptr;
+    QPixmap imgDrag;
+    QPixmap imgNoDrop;
+    controls::ImageList* imlSearch = nullptr;
+    controls::ImageList* ImageList1 = nullptr;          // the people and credential lists' pictures
+    controls::ImageList* imlTreeViewIcons = nullptr;    // the tree's pictures
+
+    // ---- Window state ----
+    // The last tree height of at least 100 twips; the tree pane opens to it.
+    int16_t RememberedTreeHeight() const { return m_TreeHeight; }
+    // The owner the window had before the host's window was made its owner.
+    QWidget* PreviousOwner() const { return m_PreviousOwner; }
+    // Screen-customisation design mode.
+    bool DesignMode() const;
+    // The node last selected through SelectNode.
+    QString CurrentNodeKey() const { return m_CurrentNodeKey; }
+
+    // Twips of the window sizes the load applies.
+    static constexpr int DesignedHeight = 9030;
+    static constexpr int DesignedWidth = 13665;
+    static constexpr int BannerHeight = 360;
+    static constexpr int CredentialPaneMinHeight = 1645;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    frmMainView();
+    ~frmMainView() override;
+
+    void buildControls();
+    void Form_Load();
+    void Form_Unload();
+    void Form_Activate();
+    void Form_KeyDown(int keyCode, int shift);
+    // True when the close is to be cancelled.
+    bool ConfirmClose();
+    void destroyWindow();
+
+    void AttachToHostWindow();
+    void InitializeQuickFindControl();
+    void UpperLeftPane_Resize();
+    void LeftPane_Resize();
+    void RightTopPane_Resize();
+    void RightBottomPane_Resize();
+    void Splitter_Resize(const QList<int>& panes);
+    void ReleaseLocalizer();
+
+    // Persisted view settings of the operator; the defaults until they are stored per operator.
+    void LoadPersistedSettings();
+    void SavePersistedSettings();
+    QString LoadPersistedNodeKey();
+    void SavePersistedNodeKey(const QString& NodeKey);
+    void LoadPersistedProperties();
+    void SavePersistedProperties();
+    // Menu items and their rights.
+    void ApplyToolMenuPermissions();
+    void ApplyFileMenuPermissions();
+    void UpdateUDFSummaryHeader();
+
+    QString photoPath_;
+    QPointer<QWidget> m_PreviousOwner;
+    int16_t m_TreeHeight = 0;
+    int32_t m_DefaultProfileId = 0;
+    bool m_NodeClickCancelled = false;
+    QString m_CurrentNodeKey;
+    bool loaded_ = false;
+    bool shownOnce_ = false;
+    bool unloading_ = false;
+    core::ScreenCustomization* customization_ = nullptr;
+};

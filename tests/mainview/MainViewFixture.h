@@ -1,0 +1,91 @@
+#pragma once
+// The component started as the host starts it (Tessivar.ShowEx on a fresh database with the stand-in
+// host and a recording parent), and the helpers the main-window tests share.
+#include "core/AppState.h"
+#include "folders/mPersonFolderSupport.h"
+#include "host/Operators.h"
+#include "mainview/frmMainView.h"
+#include "person/frmPerson.h"
+#include "platform/controls/Controls.h"
+#include "support/HostFixture.h"
+#include "typelib/Tessivar.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <memory>
+
+namespace mainview_test {
+
+inline void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The procedures named by the error reports shown, in order.
+inline QStringList reportedProcedures(const ui::BoxScript& boxes)
+{
+    QStringList names;
+    for (const QString& text : boxes.texts()) {
+        const int at = text.indexOf(QStringLiteral("Function Name: "));
+        if (at >= 0) names << text.mid(at + 15).section(QLatin1Char('\n'), 0, 0);
+    }
+    return names;
+}
+
+// The keys of a node's children, in display order.
+inline QStringList childKeys(const controls::Node& node)
+{
+    QStringList keys;
+    for (controls::Node child = node.Child(); child; child = child.Next()) keys << child.Key();
+    return keys;
+}
+
+inline QStringList childTexts(const controls::Node& node)
+{
+    QStringList texts;
+    for (controls::Node child = node.Child(); child; child = child.Next()) texts << child.Text();
+    return texts;
+}
+
+class MainViewTest : public HostFixture {
+protected:
+    void TearDown() override
+    {
+        closeMainWindow();
+        tessivar.reset();
+        HostFixture::TearDown();
+    }
+
+    // The start-up as the host's timer runs it.
+    void startComponent()
+    {
+        tessivar = std::make_unique<typelib::Tessivar>();
+        tessivar->ShowEx(host, connectionString(), parent, dir->filePath(QStringLiteral("Photos")), QString());
+        QCoreApplication::processEvents();
+    }
+
+    frmMainView& window() { return frmMainView::instance(); }
+    controls::TreeView& tree() { return *frmMainView::instance().tvwPersonFolders; }
+
+    // Whatever a test left open goes without questions.
+    void closeMainWindow()
+    {
+        core::AppBusy = false;
+        if (frmPerson::exists()) frmPerson::instance().HidePerson();
+        if (frmMainView::exists()) frmMainView::Unload();
+        frmPerson::Unload();
+        processDeferredDeletes();
+    }
+
+    // The operator sees only these person groups.
+    void allowGroups(const QVector<int32_t>& ids)
+    {
+        host::operators::setAllowedObjects(hostDb(), options.settings.operatorId, hostapi::HostObjectListType::PersonGroups,
+                                           ids);
+    }
+
+    std::unique_ptr<typelib::Tessivar> tessivar;
+};
+
+} // namespace mainview_test
