@@ -73,10 +73,21 @@ Tessivar::~Tessivar() = default;
 void Tessivar::Show(hostapi::NTConnectionPtr ntConnection, const QString& dbConnectionString, hostapi::ParentPtr parent,
                     const QString& photoPath, const QString& appPath)
 {
-    core::ErrorFrame frame(QStringLiteral("Tessivar.Show"));
+    RequestStart(QStringLiteral("Show"), std::move(ntConnection), dbConnectionString, std::move(parent), photoPath, appPath);
+}
+
+void Tessivar::Show2(const QString& photoPath, const QString& appPath)
+{
+    RequestStart(QStringLiteral("Show2"), ntConnection_, dbConnectionString_, parent_, photoPath, appPath);
+}
+
+void Tessivar::RequestStart(const QString& member, hostapi::NTConnectionPtr ntConnection, const QString& dbConnectionString,
+                            hostapi::ParentPtr parent, const QString& photoPath, const QString& appPath)
+{
+    core::ErrorFrame frame(QStringLiteral("Tessivar.") + member);
     frame.run([&](core::Step& step) {
         step(1);
-        mPublic::WriteTraceLog(QStringLiteral("Enter Tessivar.Show()"));
+        mPublic::WriteTraceLog(QStringLiteral("Enter Tessivar.") + member + QStringLiteral("()"));
         step(2);
         if (core::ShowPending) return;
         step(3);
@@ -85,25 +96,7 @@ void Tessivar::Show(hostapi::NTConnectionPtr ntConnection, const QString& dbConn
         step(4);
         frmAsynchShow::AsynchShow(this, std::move(ntConnection), dbConnectionString, std::move(parent), photoPath, appPath);
         step(5);
-        mPublic::WriteTraceLog(QStringLiteral("Exit Tessivar.Show()"));
-    });
-}
-
-void Tessivar::Show2(const QString& photoPath, const QString& appPath)
-{
-    core::ErrorFrame frame(QStringLiteral("Tessivar.Show2"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        mPublic::WriteTraceLog(QStringLiteral("Enter Tessivar.Show2()"));
-        step(2);
-        if (core::ShowPending) return;
-        step(3);
-        core::AppBusy = false;
-        core::ShowPending = true;
-        step(4);
-        frmAsynchShow::AsynchShow(this, ntConnection_, dbConnectionString_, parent_, photoPath, appPath);
-        step(5);
-        mPublic::WriteTraceLog(QStringLiteral("Exit Tessivar.Show2()"));
+        mPublic::WriteTraceLog(QStringLiteral("Exit Tessivar.") + member + QStringLiteral("()"));
     });
 }
 

@@ -43,6 +43,9 @@ public:
     int16_t connectRetryCount() const { return ConnectRetryCount; }
 
 private:
+    // Show and Show2: a start request returns at once; the start-up runs from the timer.
+    void RequestStart(const QString& member, hostapi::NTConnectionPtr ntConnection, const QString& dbConnectionString,
+                      hostapi::ParentPtr parent, const QString& photoPath, const QString& appPath);
     bool CheckOperatorPermission();
 
     hostapi::NTConnectionPtr ntConnection_;

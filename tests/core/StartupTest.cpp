@@ -72,6 +72,23 @@ TEST_F(StartupTest, ShowReturnsAtOnceAndASecondShowWhilePendingIsIgnored)
     EXPECT_TRUE(boxes.records().isEmpty()) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
 }
 
+TEST_F(StartupTest, Show2StartsWithTheValuesGivenThroughTheProperties)
+{
+    tessivar.setNTConnection(host);
+    tessivar.setDBConnection(connectionString());
+    tessivar.setParent(parent);
+    tessivar.Show2(QStringLiteral("/srv/photos"));
+    runStartTimer();
+
+    EXPECT_EQ(parent->count(QStringLiteral("Tessivar"), QStringLiteral("Load")), 1);
+    ASSERT_TRUE(frmMainView::exists());
+    EXPECT_EQ(frmMainView::instance().PhotoPath(), QStringLiteral("/srv/photos"));
+    const QString text = trace();
+    for (const char* line : {"Enter Property Tessivar.NTConnection", "Enter Property Tessivar.DBConnection",
+                             "Enter Property Tessivar.Parent", "Enter Tessivar.Show2()", "Exit Tessivar.Show2()"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+}
+
 TEST_F(StartupTest, ShortFolderArgumentsFallBackToTheComponentFolder)
 {
     struct Case { QString photo, app, expectedApp, expectedPhoto; } cases[] = {
