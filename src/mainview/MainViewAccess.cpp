@@ -1,0 +1,25 @@
+#include "mainview/MainViewAccess.h"
+
+#include "credentialops/IDFStrings.h"
+#include "mainview/frmMainView.h"
+
+namespace mainview {
+
+namespace {
+// The main window the shared procedures were given (mPublic.InitSharedData).
+frmMainView* mainWindow() { return qobject_cast<frmMainView*>(mPublic::g_MainView.data()); }
+} // namespace
+
+controls::TreeView* PeopleScopeTree()
+{
+    frmMainView* w = mainWindow();
+    return w ? w->tvwPersonFolders : nullptr;
+}
+
+controls::StatusBar* MainStatusBar()
+{
+    frmMainView* w = mainWindow();
+    return w ? w->StatusBar1 : nullptr;
+}
+
+} // namespace mainview

@@ -1,0 +1,15 @@
+#pragma once
+// The controls of the main window that the shared list procedures reach by themselves: the tree whose
+// selected node scopes the single-person query, and the status bar that the counts go to. Both are
+// null while no main window is loaded.
+namespace controls {
+class StatusBar;
+class TreeView;
+}
+
+namespace mainview {
+
+controls::TreeView* PeopleScopeTree();
+controls::StatusBar* MainStatusBar();
+
+} // namespace mainview
