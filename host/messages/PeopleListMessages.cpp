@@ -6,6 +6,8 @@ namespace host {
 namespace {
 
 const Messages peopleListTexts{{
+    {256, "Person Properties"},
+    {257, "Person Properties (read only)"},
     {532, "Unassigned"},
     {533, "Guest"},
     {534, "Disabled"},

@@ -1,6 +1,7 @@
 #include "mainview/CredentialList.h"
 
 #include "core/AppState.h"
+#include "core/HostAccess.h"
 #include "core/ErrorFrame.h"
 #include "core/Reports.h"
 #include "credentialops/IDFStrings.h"
@@ -64,7 +65,7 @@ void LoadCredentialsForUser(controls::ListView& list, int32_t HostUserId, bool K
         }
 
         step(4);
-        adodb::Recordset rs = core::g_DBConnection->Execute(
+        adodb::Recordset rs = core::DB().Execute(
             QStringLiteral("select * from UserCredentials where Istemplate = 0 and HostUserId = ? order by CredentialId"),
             {HostUserId});
 
@@ -160,7 +161,7 @@ QString GetFunctionSummaryDescription(int32_t CredentialId)
     frame.run([&](core::Step& step) {
         step(1);
         // Two rows tell all there is to know: none, one, or more than one.
-        adodb::Recordset rs = core::g_DBConnection->Execute(
+        adodb::Recordset rs = core::DB().Execute(
             QStringLiteral("select Function from UserCredentialFunctions where CredentialId = ? limit 2"), {CredentialId});
         step(2);
         if (!rs.EOF_()) {
@@ -182,7 +183,7 @@ void GetLastAccessForCredential(int32_t CredentialId, QString& LastAccess, QStri
         LastAccess.clear();
         LastDoor.clear();
         step(2);
-        adodb::Recordset rs = core::g_DBConnection->ExecuteProcedure(
+        adodb::Recordset rs = core::DB().ExecuteProcedure(
             QStringLiteral("sp_GetLastAccessUserCredentials"), {CredentialId, core::ShowLastDoorName ? 1 : 0});
         step(3);
         if (!rs.EOF_()) {
@@ -203,7 +204,7 @@ void GetPersonNamesForCredential(int32_t HostUserId, QString& FirstName, QString
         FirstName.clear();
         LastName.clear();
         step(2);
-        adodb::Recordset rs = core::g_DBConnection->Execute(
+        adodb::Recordset rs = core::DB().Execute(
             QStringLiteral("select firstname, lastname from users where HostUserId = ?"), {HostUserId});
         step(3);
         if (HostUserId == UnassignedOwnerId) {
@@ -225,7 +226,7 @@ void UpdateStatusBar()
     frame.run([&](core::Step& step) {
         step(1);
         auto count = [](const QString& sql) -> qint64 {
-            adodb::Recordset rs = core::g_DBConnection->Execute(sql);
+            adodb::Recordset rs = core::DB().Execute(sql);
             const qint64 n = rs.EOF_() ? 0 : rs.Fields(QStringLiteral("count")).toLongLong();
             rs.Close();
             return n;
@@ -286,7 +287,7 @@ void RefreshCredentialListEntry(controls::ListView& list, controls::ListItem& ro
     core::ErrorFrame frame(QStringLiteral("mPublic.RefreshCredentialListEntry"));
     frame.run([&](core::Step& step) {
         step(1);
-        adodb::Recordset rs = core::g_DBConnection->Execute(
+        adodb::Recordset rs = core::DB().Execute(
             QStringLiteral("select * from usercredentials where credentialid = ?"), {CredentialId});
         step(2);
         if (!rs.EOF_()) SetCredentialRowSubitems(list, row, rs, SubItemOffset);

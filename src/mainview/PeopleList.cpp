@@ -1,6 +1,7 @@
 #include "mainview/PeopleList.h"
 
 #include "core/AppState.h"
+#include "core/HostAccess.h"
 #include "core/ErrorFrame.h"
 #include "core/Reports.h"
 #include "folders/PersonSearchNodes.h"
@@ -95,7 +96,7 @@ adodb::Recordset openPersonRow(int32_t hostUserId)
 {
     const hostapi::BoundSql sql = BuildSetPersonRowQuery(hostUserId);
     if (sql.isEmpty()) return adodb::Recordset();
-    return core::g_DBConnection->Execute(sql.Text, sql.Parameters);
+    return core::DB().Execute(sql.Text, sql.Parameters);
 }
 
 } // namespace
@@ -137,7 +138,7 @@ void LoadPeopleListV3(controls::ListView& list, hostapi::PersonQuery& query, boo
         }
 
         step(5);
-        adodb::Recordset rs = core::g_DBConnection->Execute(sql.Text, sql.Parameters);
+        adodb::Recordset rs = core::DB().Execute(sql.Text, sql.Parameters);
         if (!rs.EOF_()) {
             const PersonRowLayout layout(list.ColumnHeaders(), rs);
             auto& items = list.ListItems();
@@ -157,7 +158,7 @@ void LoadPeopleListHeader(controls::ListView& list, bool Refresh)
     core::ErrorFrame frame(QStringLiteral("mPublic.LoadPeopleListHeader"));
     frame.run([&](core::Step& step) {
         step(1);
-        adodb::Recordset rs = core::g_DBConnection->Execute(
+        adodb::Recordset rs = core::DB().Execute(
             QStringLiteral("select * from userdefinedfieldsetup  where fieldno < 15 order by fieldno"));
         step(2);
         for (; !rs.EOF_(); rs.MoveNext()) {

@@ -420,6 +420,9 @@ void frmMainView::buildControls()
     connect(RightTopPane, &controls::PictureBox::Resize, this, [this] { RightTopPane_Resize(); });
     connect(RightBottomPane, &controls::PictureBox::Resize, this, [this] { RightBottomPane_Resize(); });
     connect(Splitter, &controls::Splitter::Resize, this, [this](const QList<int>& panes) { Splitter_Resize(panes); });
+    connect(tvwPersonFolders, &controls::TreeView::NodeClick, this,
+            [this](const controls::Node& node) { tvwPersonFolders_NodeClick(node); });
+    connect(lvwPeople, &controls::ListView::Click, this, [this] { lvwPeople_Click(); });
 }
 
 // ---- Showing and loading ----
@@ -565,12 +568,131 @@ void frmMainView::SelectNode(const controls::Node& Node)
         if (m_NodeClickCancelled) return;
         step(2);
         tvwPersonFolders->setSelectedItem(Node);
+        step(3);
+        hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
+        mPersonFolderSupport::SetQueryFromNode(*query, Node);
+        step(4);
+        const QString key = Node.Key();
+        const bool root = key == mPersonFolderSupport::PersonNodeKey::Root;
+        if (root) {
+            // All groups together are searched, never listed.
+            lvwPeople->ListItems().Clear();
+            PelmarkQuickFind1->EnableSearch(false);
+        } else if (key == mPersonFolderSupport::PersonNodeKey::Search) {
+            DisplaySearchResults(*tvwPersonFolders, *lvwPeople);
+        } else {
+            mPublic::LoadPeopleListV3(*lvwPeople, *query, false);
+        }
+        step(5);
+        if (!root) {
+            hostapi::QueryParts parts;
+            query->GetQueryParts(parts);
+            PelmarkQuickFind1->SetScope(parts.From, parts.Where, parts.Parameters());
+            PelmarkQuickFind1->ApplyScope();
+        }
         step(6);
         setWindowTitle(QStringLiteral("Tessivar - ") + Node.FullPath());
         step(7);
         m_CurrentNodeKey = Node.Key();
         SavePersistedNodeKey(Node.Key());
     });
+}
+
+void frmMainView::DisplaySearchResults(controls::TreeView& tree, controls::ListView& list)
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.DisplaySearchResults"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        tree.Refresh();
+        step(2);
+        setWindowTitle(QStringLiteral("Tessivar - ") + tree.Nodes().Item(mPersonFolderSupport::PersonNodeKey::Search).FullPath());
+        step(3);
+        hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
+        query->setScope(hostapi::PQS_SearchResults);
+        step(4);
+        mPublic::LoadPeopleListV3(list, *query, true);
+    });
+}
+
+void frmMainView::tvwPersonFolders_NodeClick(const controls::Node& Node)
+{
+    // Another node's people: the credentials shown belong to the node left.
+    frmPerson::instance().HidePerson();
+    lvwCredentials->setVisible(false);
+    lvwCredentials->ListItems().Clear();
+    SelectNode(Node);
+}
+
+void frmMainView::lvwPeople_Click()
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.lvwPeople_Click"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (lvwPeople->ListItems().Count() == 0) return;
+        const controls::ListItem row = lvwPeople->SelectedItem();
+        if (!row) return;
+        step(4);
+        if (row.Tag().toInt() == mPublic::PRT_AddPersonFromTemplate) {
+            frmPerson::instance().HidePerson();
+            lvwCredentials->setVisible(false);
+            lvwCredentials->ListItems().Clear();
+            return;
+        }
+        step(5);
+        SelectPersonFromList(row);
+    });
+}
+
+bool frmMainView::SelectPersonFromList(const controls::ListItem& row)
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.SelectPersonFromList"));
+    bool handled = false;
+    frame.run([&](core::Step& step) {
+        step(1);
+        frmPerson::instance().HidePerson();
+        PelmarkQuickFind1->ShowResultList(false);
+        lvwCredentials->setVisible(false);
+        lvwCredentials->ListItems().Clear();
+        step(2);
+        // Several persons chosen: none of them is shown.
+        if (mPublic::GetSelectCount(*lvwPeople, true) > 1) {
+            mPublic::UpdateStatusBar();
+            handled = true;
+            return;
+        }
+        step(3);
+        if (!row) return;
+        step(4);
+        const int32_t tag = row.Tag().toInt();
+        try {
+            controls::ListItem(row).setSelected(true);
+        } catch (const platform::ComError&) {
+            return;   // the row left the list with a refill
+        }
+        step(5);
+        bool refused = false;
+        if (tag == mPublic::PRT_AddPerson) {
+            int32_t groupId = 0, folderId = 0, kind = 0;
+            mPersonFolderSupport::ParseNodeInfo(tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
+            frmPerson::instance().AddNewPerson(groupId, folderId);
+        } else if (tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials) {
+            mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
+        } else if (tag > 0) {
+            ui::MousePointerGuard pointer(ui::vbHourglass);
+            if (frmPerson::instance().LoadPerson(tag, false)) {
+                mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
+                hostapi::Security& security = core::Host().security();
+                security.setComponentType(hostapi::HostComponentType::Person);
+                RightBottomBanner->setCaption(mPublic::GetResourceString(security.CanSave() ? 256 : 257));
+            } else {
+                refused = true;
+            }
+        }
+        step(6);
+        mPublic::UpdateStatusBar();
+        handled = !refused;
+    });
+    return handled;
 }
 
 void frmMainView::ReloadCurrentlySelectedPerson()

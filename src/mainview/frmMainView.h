@@ -23,6 +23,7 @@ class QTimer;
 
 namespace controls {
 class ImageList;
+class ListItem;
 class ListView;
 class Node;
 class Panel;
@@ -159,6 +160,13 @@ private:
     void ApplyToolMenuPermissions();
     void ApplyFileMenuPermissions();
     void UpdateUDFSummaryHeader();
+
+    // A click on a tree node selects it; a click on a people row shows that row's person or credentials.
+    void tvwPersonFolders_NodeClick(const controls::Node& Node);
+    void lvwPeople_Click();
+    bool SelectPersonFromList(const controls::ListItem& row);
+    // The last search results in the list, without special rows.
+    void DisplaySearchResults(controls::TreeView& tree, controls::ListView& list);
 
     QString photoPath_;
     QPointer<QWidget> m_PreviousOwner;
