@@ -9,6 +9,7 @@
 #include "host/Schema.h"
 #include "host/StandInHost.h"
 #include "platform/ui/Ui.h"
+#include "support/ComponentHelpers.h"
 #include "support/HostFixture.h"
 
 #include <QCoreApplication>
@@ -19,22 +20,8 @@
 
 namespace coredialogs_test {
 
-inline void processDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// The texts of the error reports shown, by the name of the procedure that reported.
-inline QStringList reportedProcedures(const ui::BoxScript& boxes)
-{
-    QStringList names;
-    for (const QString& text : boxes.texts()) {
-        const int at = text.indexOf(QStringLiteral("Function Name: "));
-        if (at >= 0) names << text.mid(at + 15).section(QLatin1Char('\n'), 0, 0);
-    }
-    return names;
-}
+using testsupport::processDeferredDeletes;
+using testsupport::reportedProcedures;
 
 // What every test here starts and ends with: a month-first locale, no window of these services left.
 inline void startCase()

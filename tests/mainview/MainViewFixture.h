@@ -7,6 +7,7 @@
 #include "mainview/frmMainView.h"
 #include "person/frmPerson.h"
 #include "platform/controls/Controls.h"
+#include "support/ComponentHelpers.h"
 #include "support/HostFixture.h"
 #include "typelib/Tessivar.h"
 
@@ -16,22 +17,8 @@
 
 namespace mainview_test {
 
-inline void processDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// The procedures named by the error reports shown, in order.
-inline QStringList reportedProcedures(const ui::BoxScript& boxes)
-{
-    QStringList names;
-    for (const QString& text : boxes.texts()) {
-        const int at = text.indexOf(QStringLiteral("Function Name: "));
-        if (at >= 0) names << text.mid(at + 15).section(QLatin1Char('\n'), 0, 0);
-    }
-    return names;
-}
+using testsupport::processDeferredDeletes;
+using testsupport::reportedProcedures;
 
 // The keys of a node's children, in display order.
 inline QStringList childKeys(const controls::Node& node)
