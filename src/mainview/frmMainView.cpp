@@ -157,7 +157,7 @@ QPixmap dragPicture(bool noDrop)
     return picture;
 }
 
-QIcon windowIcon()
+QIcon mainWindowIcon()
 {
     QPixmap picture = blankPicture(32);
     QPainter p(&picture);
@@ -244,7 +244,7 @@ void frmMainView::buildControls()
 {
     setObjectName(QStringLiteral("frmMainView"));
     setWindowTitle(QStringLiteral("Tessivar"));
-    setWindowIcon(windowIcon());
+    setWindowIcon(mainWindowIcon());
     resize(twipsToPixelsX(kDesignedWindowWidth), twipsToPixelsY(kDesignedWindowHeight));
 
     auto* client = new QWidget(this);

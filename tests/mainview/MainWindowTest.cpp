@@ -164,11 +164,14 @@ TEST_F(MainWindowTest, TheQuickFindBoxFollowsTheLeftColumnWhenItIsWideEnough)
         settle();
         // The rule follows the width the splitter reports for the left column.
         const int column = pane(0).Width();
-        if (asked > 60) EXPECT_NEAR(column, asked, 15);
-        if (column > 60)
+        if (asked > 60) {
+            EXPECT_NEAR(column, asked, 15);
+        }
+        if (column > 60) {
             EXPECT_NEAR(w.PelmarkQuickFind1->Width(), column - 60, 15);
-        else
+        } else {
             EXPECT_EQ(w.PelmarkQuickFind1->Width(), before);
+        }
     }
     // The box lies over the people pane's banner, in front of it.
     EXPECT_EQ(w.PelmarkQuickFind1->parentWidget(), w.LeftPane);
@@ -220,14 +223,14 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
         bool closes = true;
         std::optional<int> message;      // the box shown after the question, by host message number
     } cases[] = {
-        {"busy", true, true, true, "Mary", true, 0, false},
-        {"nothing changed", false, true, false},
-        {"changes but no person shown", false, false, true},
-        {"Yes saves and closes", false, true, true, "Mary", true, ui::vbYes, true},
+        {"busy", true, true, true, "Mary", true, 0, false, std::nullopt},
+        {"nothing changed", false, true, false, "Mary", true, 0, true, std::nullopt},
+        {"changes but no person shown", false, false, true, "Mary", true, 0, true, std::nullopt},
+        {"Yes saves and closes", false, true, true, "Mary", true, ui::vbYes, true, std::nullopt},
         {"Yes without a first name", false, true, true, " ", true, ui::vbYes, false, 1359},
-        {"Yes but the save fails", false, true, true, "Mary", false, ui::vbYes, false},
-        {"No drops the changes", false, true, true, "Mary", true, ui::vbNo, true},
-        {"Cancel", false, true, true, "Mary", true, ui::vbCancel, false},
+        {"Yes but the save fails", false, true, true, "Mary", false, ui::vbYes, false, std::nullopt},
+        {"No drops the changes", false, true, true, "Mary", true, ui::vbNo, true, std::nullopt},
+        {"Cancel", false, true, true, "Mary", true, ui::vbCancel, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +259,9 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
             EXPECT_EQ(ui::buttonsOf(messages[0].style), ui::vbYesNoCancel);
             EXPECT_EQ(ui::iconOf(messages[0].style), ui::vbQuestion);
             ASSERT_EQ(messages.size(), c.message ? 2 : 1);
-            if (c.message) EXPECT_EQ(messages[1].text, host->GRS(*c.message, {}, {}, {}, {}, {}, {}, {}, {}, {}));
+            if (c.message) {
+                EXPECT_EQ(messages[1].text, host->GRS(*c.message, {}, {}, {}, {}, {}, {}, {}, {}, {}));
+            }
         } else {
             EXPECT_TRUE(messages.isEmpty());
         }
