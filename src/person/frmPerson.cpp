@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
+#include "core/Locks.h"
 #include "core/Reports.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/Window.h"
@@ -95,10 +96,45 @@ void frmPerson::InitTabContainers()
 void frmPerson::HidePerson()
 {
     if (tabsPerson) tabsPerson->hide();
+    const int32_t locked = lockedPersonId_;
+    lockedPersonId_ = 0;
     record_ = ShownRecord();
+    if (locked > 0) mPublic::UnlockPerson(locked);
 }
 
-bool frmPerson::LoadPerson(int32_t, bool) { return false; }
+bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.LoadPerson"));
+    bool loaded = false;
+    frame.run([&](core::Step& step) {
+        step(1);
+        HidePerson();
+        step(2);
+        hostapi::Security& security = core::Host().security();
+        security.setComponentType(hostapi::HostComponentType::Person);
+        if (!security.CanView()) {
+            ui::MsgBox(mPublic::GetResourceString(1357), ui::vbInformation, QStringLiteral("Pelmark Electronics"));
+            return;
+        }
+        step(3);
+        // The person stays locked from here until the editor hides it again.
+        if (!mPublic::LockPerson(HostUserId)) return;
+        lockedPersonId_ = HostUserId;
+        step(4);
+        adodb::Recordset rs = core::g_DBConnection->Execute(
+            QStringLiteral("select FirstName, LastName from Users where HostUserId = ?"), {HostUserId});
+        ShownRecord record;
+        record.HostUserId = HostUserId;
+        if (!rs.EOF_()) {
+            record.FirstName = rs.Fields(QStringLiteral("FirstName")).toString();
+            record.LastName = rs.Fields(QStringLiteral("LastName")).toString();
+        }
+        record.Changed = MadeFromTemplate;
+        record_ = record;
+        loaded = true;
+    });
+    return loaded;
+}
 
 void frmPerson::AddNewPerson(int32_t, int32_t) {}
 

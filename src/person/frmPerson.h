@@ -4,9 +4,9 @@
 // unsaved changes is shown and has it save or drop them.
 //
 // The editor proper (tabs, fields, images, saving) is its own subsystem. Until it is in place the panel
-// keeps only the state its callers rely on and never shows a person by itself: LoadPerson and
-// AddNewPerson show nothing, so no person is shown, locked or changed. ShowRecord puts a record on
-// the panel for the callers' tests.
+// keeps only the state its callers rely on: LoadPerson checks the view right, locks the person until it
+// is hidden again and keeps the record's names, without showing its tabs; AddNewPerson offers nothing
+// yet. ShowRecord puts a record on the panel for the callers' tests.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -49,7 +49,8 @@ public:
 
     // Hides the tab strip and releases the lock of the person shown; unsaved changes are dropped.
     void HidePerson();
-    // Shows the person; True when shown. The panel shows no person yet, so the answer is False.
+    // Loads the person: False when the operator may not view persons (message 1357) or the person is
+    // locked elsewhere; the person stays locked until hidden.
     bool LoadPerson(int32_t HostUserId, bool MadeFromTemplate);
     // An empty person for the group and folder; not offered by the panel yet.
     void AddNewPerson(int32_t PersonGroupId, int32_t PersonFolderId);
@@ -91,6 +92,7 @@ private:
 
     PersonEditorParent* parent_ = nullptr;
     ShownRecord record_;
+    int32_t lockedPersonId_ = 0;   // the person this panel holds the record lock of
     bool autoShowScanner_ = false;
     bool designMode_ = false;
 };

@@ -193,6 +193,55 @@ TEST_F(MainViewListsTest, ARowOfCredentialsWithoutOwnerListsThem)
     EXPECT_EQ(credentials().ListItems().Count(), 0);
 }
 
+TEST_F(MainViewListsTest, APersonRowListsThatPersonsCredentialsWhileThePersonIsLocked)
+{
+    int32_t group = 0, folder = 0;
+    findGroupWithFolder(group, folder);
+    const QVector<int32_t> persons = groupMembers(group);
+    ASSERT_GE(persons.size(), 3);
+    const int32_t first = persons[0], second = persons[1], lockedElsewhere = persons[2];
+    const QVariant card = hostDb().ExecuteScalar(
+        QStringLiteral("insert into UserCredentials (HostUserId, IsTemplate, IDF, HostDescription) values (?, 0, 2, 'Card') returning CredentialId"),
+        {first});
+    otherWorkstation()->LockComponent(hostapi::HostComponentType::Person, lockedElsewhere);
+    startComponent();
+    click(QStringLiteral("PG%1").arg(group));
+
+    auto personLocksHere = [&] {
+        QVector<int32_t> rows;
+        for (const auto& l : host->locks())
+            if (l.componentId == hostapi::HostComponentType::Person && l.workStationName == QStringLiteral("WS-ONE")) rows << l.rowId;
+        return rows;
+    };
+    auto clickPerson = [&](int32_t id) {
+        // A plain click: that row alone is selected.
+        for (int i = 1; i <= people().ListItems().Count(); ++i) people().ListItems().Item(i).setSelected(false);
+        people().setSelectedItem(people().ListItems().FindByTag(id));
+        emit people().Click();
+    };
+
+    clickPerson(first);
+    EXPECT_TRUE(credentials().Visible());
+    ASSERT_GE(credentials().ListItems().Count(), 1);
+    bool listed = false;
+    for (int i = 1; i <= credentials().ListItems().Count(); ++i)
+        listed = listed || credentials().ListItems().Item(i).Tag().toInt() == card.toInt();
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(personLocksHere(), QVector<int32_t>{first});
+
+    // The next person: the first one's lock goes with it.
+    clickPerson(second);
+    EXPECT_EQ(personLocksHere(), QVector<int32_t>{second});
+
+    // A person another workstation holds: refused with the holder's names, no credentials shown.
+    boxes.clear();
+    clickPerson(lockedElsewhere);
+    EXPECT_FALSE(credentials().Visible());
+    EXPECT_EQ(personLocksHere(), QVector<int32_t>{});
+    ASSERT_EQ(boxes.messages().size(), 1);
+    EXPECT_TRUE(boxes.messages()[0].text.contains(QStringLiteral("WS-TWO")));
+}
+
 TEST_F(MainViewListsTest, TheStatusBarCountsPersonsAndCredentialsByOwner)
 {
     auto count = [this](const char* sql) { return hostDb().Execute(QString::fromLatin1(sql)).Fields(0).toInt(); };
