@@ -19,15 +19,22 @@ QString placeholders(int n)
 QString selectPart(bool withUDFs)
 {
     QString select = QStringLiteral("select Users.LastName, Users.FirstName, Users.MiddleName, Users.HostUserId");
-    if (withUDFs) {
-        // One value row per person and field (unique key UserID, FieldNo), read through that key.
-        for (int n = 1; n <= PersonQueryImpl::SummaryFieldCount; ++n)
-            select += QStringLiteral(", (select UserDefinedFields.Value from UserDefinedFields"
-                                     " where UserDefinedFields.UserID = Users.HostUserId and UserDefinedFields.FieldNo = %1)"
-                                     " as UDF%1")
-                          .arg(n);
-    }
+    if (withUDFs)
+        for (int n = 1; n <= PersonQueryImpl::SummaryFieldCount; ++n) select += QStringLiteral(", udfv%1.Value as UDF%1").arg(n);
     return select + QLatin1Char(' ');
+}
+
+// The value rows of fields 1 to 14, one left join each on the unique key (UserID, FieldNo): a person
+// without a value row still has its row. A statement that reads none of these columns (a count, the
+// search, quick find) loses the joins to the engines' removal of unused unique left joins.
+QString fieldJoins(bool withUDFs)
+{
+    QString joins;
+    if (!withUDFs) return joins;
+    for (int n = 1; n <= PersonQueryImpl::SummaryFieldCount; ++n)
+        joins += QStringLiteral("left join UserDefinedFields udfv%1 on udfv%1.UserID = Users.HostUserId and udfv%1.FieldNo = %1 ")
+                     .arg(n);
+    return joins;
 }
 
 } // namespace
@@ -88,8 +95,9 @@ void PersonQueryImpl::GetQueryParts(hostapi::QueryParts& parts)
     default:
         // No scope: every part empty, nothing to list.
         parts.Select.clear();
-        break;
+        return;
     }
+    parts.From += fieldJoins(showUDFSummary_);
 }
 
 hostapi::BoundSql PersonQueryImpl::GetQuery(int32_t& hostUserId)

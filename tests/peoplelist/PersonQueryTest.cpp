@@ -142,6 +142,25 @@ TEST_F(PersonQueryTest, RowsCarryTheNamesAndTheFieldValuesOnlyWithTheSummary)
     }
 }
 
+TEST_F(PersonQueryTest, WithTheSummaryEveryPersonIsStillOneRow)
+{
+    // A person without value rows, and one with a value row beyond field 14.
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFields where UserID = ?"), {inFolder});
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 15, 'x')"), {inA});
+    for (bool summary : {false, true}) {
+        SCOPED_TRACE(summary);
+        core::ShowUDFSummary = summary;
+        EXPECT_EQ(listed(QStringLiteral("PG%1").arg(groupA)), (QVector<int32_t>{inA, inFolder, inSub, inBoth}));
+        EXPECT_EQ(listed(QStringLiteral("ROOT")), (QVector<int32_t>{inA, inFolder, inSub, inBoth}));
+    }
+    auto query = queryFor(QStringLiteral("PF%1").arg(folderA));
+    int32_t id = inFolder;
+    const hostapi::BoundSql sql = query->GetQuery(id);
+    auto rs = core::g_DBConnection->Execute(sql.Text, sql.Parameters);
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_TRUE(rs.Fields(QStringLiteral("UDF1")).isNull());
+}
+
 TEST_F(PersonQueryTest, TheConditionOfAllGroupsServesBehindTheMembershipJoin)
 {
     // As the allowed-person test uses it: its own Select and From, the condition, one more condition.

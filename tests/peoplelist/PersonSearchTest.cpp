@@ -139,6 +139,7 @@ TEST_F(PersonSearchTest, ASearchLooksWithinTheNodeAndTheResultsStayForEveryLater
 
 TEST_F(PersonSearchTest, ASearchOnTheResultsRefinesThem)
 {
+    core::ShowUDFSummary = true;   // the scope's query then carries the field columns too
     host::PersonSearchDefinition department = where(2, PersonSearchComparison::Equals, QStringLiteral("finance"));
     answerSearch(department);
     mPersonFolderSupport::SearchNode(node(QStringLiteral("PG%1").arg(group)));
