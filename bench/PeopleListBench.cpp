@@ -1,0 +1,276 @@
+// The people list of a node with 10,000 and 100,000 persons, each with 14 user-defined field values, on
+// SQLite and (when TESSIVAR_TEST_PG names a server) PostgreSQL, with the field summary on and off:
+//   RawRead  runs the node's query and reads every value of every row, nothing else;
+//   Fill     runs mPublic.LoadPeopleListV3 on a list laid out as the main window's, which holds the
+//            rows of the previous fill (another node shown before), as the operator goes from node to node;
+//   FillEmpty the same into a list without rows (the first node shown);
+//   Sort     re-sorts the filled list on another column.
+// Fill is meant to stay within 1.5 times RawRead, and Sort within 200 ms at 100,000 rows.
+#include "core/AppState.h"
+#include "folders/PersonSearchNodes.h"
+#include "host/SetUp.h"
+#include "host/StandInHost.h"
+#include "mainview/PeopleList.h"
+#include "platform/controls/ListView.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kGroup = 2;   // the demo's "Employees"
+
+struct Site {
+    QString connectionString;
+    QString adminString;        // PostgreSQL: the server's maintenance database, to drop the site again
+    QString databaseName;
+    std::shared_ptr<host::StandInHost> host;
+    adodb::ConnectionPtr connection;
+};
+
+std::unique_ptr<QTemporaryDir>& tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    return dir;
+}
+
+std::map<std::pair<QString, int>, Site>& sites()
+{
+    static std::map<std::pair<QString, int>, Site> map;
+    return map;
+}
+
+// A name of three syllables chosen by the number: some 8,000 different names, spread over the alphabet
+// as a site's names are.
+QString syllables(const char* number)
+{
+    const QString x = QString::fromLatin1(number);
+    auto pick = [&](const char* list, int count, int divisor) {
+        return QStringLiteral("trim(substr('%1', 1 + 4 * (((%2) / %3) %% %4), 4))")
+            .arg(QString::fromLatin1(list), x)
+            .arg(divisor)
+            .arg(count)
+            .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    };
+    const char* first = "Bar Cor Den Fal Gan Hol Jen Kar Lom Mar Nol Per Qui Ros San Tal Ver Wil Yor Zan ";
+    const char* middle = "a   e   i   o   u   ell ann orn ist ack ";
+    const char* last = "son ton ley ner man fordwoodini ez  ski ";
+    return pick(first, 20, 1) + QStringLiteral(" || ") + pick(middle, 10, 20) + QStringLiteral(" || ") + pick(last, 10, 200)
+           + QStringLiteral(" || ") + pick(first, 20, 2000);
+}
+
+// Persons 1..n in the group, each with fields 1 to 14; names spread so that sorting has work to do.
+void fillPersons(adodb::Connection& c, int n)
+{
+    c.BeginTrans();
+    c.Execute(QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < ?) "
+                             "insert into Users (HostUserId, LastName, FirstName, MiddleName, IsPersonTemplate, TemplateName) "
+                             "select 100 + n, ")
+                  + syllables("n * 7919") + QStringLiteral(", ") + syllables("n * 7573 + 17")
+                  + QStringLiteral(", 'M', 0, '' from s"),
+              {n});
+    c.Execute(QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < ?) "
+                             "insert into PersonGroupsToPersons (PersonGroupID, HostUserID) select ?, 100 + n from s"),
+              {n, kGroup});
+    c.Execute(QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < ?), "
+                             "f(f) as (select 1 union all select f + 1 from f where f < 14) "
+                             "insert into UserDefinedFields (UserID, FieldNo, Value) "
+                             "select 100 + n, f, 'Value ' || f || '-' || ((n * 31) % 5000) from s cross join f"),
+              {n});
+    c.CommitTrans();
+    if (c.engine() == adodb::Engine::PostgreSQL) c.Execute(QStringLiteral("analyze"));
+}
+
+Site& siteFor(const QString& engine, int persons)
+{
+    auto key = std::make_pair(engine, persons);
+    auto it = sites().find(key);
+    if (it != sites().end()) return it->second;
+
+    Site site;
+    const QString name = QStringLiteral("tessivar_bench_%1_%2").arg(persons).arg(QCoreApplication::applicationPid());
+    if (engine == QLatin1String("postgresql")) {
+        site.adminString = qEnvironmentVariable("TESSIVAR_TEST_PG");
+        auto admin = adodb::Connection::Create();
+        admin->Open(site.adminString);
+        admin->Execute(QStringLiteral("drop database if exists %1").arg(name));
+        admin->Execute(QStringLiteral("create database %1").arg(name));
+        admin->Close();
+        site.databaseName = name;
+        QString cs = site.adminString;
+        cs.replace(QRegularExpression(QStringLiteral("Database=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("Database=") + name);
+        site.connectionString = cs;
+    } else {
+        site.connectionString = QStringLiteral("Driver=SQLite;Database=%1").arg(tempDir()->filePath(name + QStringLiteral(".db")));
+    }
+
+    host::SetUpOptions options;
+    options.registryFile = tempDir()->filePath(name + QStringLiteral(".ini"));
+    options.demo.personCount = 0;
+    host::SetUpDatabase(site.connectionString, options);
+
+    host::HostSettings settings = host::HostSettings::defaults();
+    site.host = std::make_shared<host::StandInHost>(site.connectionString, settings);
+    site.connection = adodb::Connection::Create();
+    site.connection->Open(site.connectionString);
+    fillPersons(*site.connection, persons);
+    return sites().emplace(key, std::move(site)).first->second;
+}
+
+void useSite(Site& site, bool summary)
+{
+    core::g_NTConnection = site.host;
+    core::g_DBConnection = site.connection;
+    core::AllowedPersonGroupIds = {1, kGroup};
+    core::ShowUDFSummary = summary;
+}
+
+hostapi::PersonQueryPtr groupQuery()
+{
+    auto query = mPersonFolderSupport::NewPersonQuery();
+    query->setScope(hostapi::PQS_Group);
+    query->setGroupId(kGroup);
+    return query;
+}
+
+std::unique_ptr<controls::ListView> peopleList()
+{
+    auto list = std::make_unique<controls::ListView>();
+    list->setView(controls::lvwReport);
+    list->setMultiSelect(true);
+    auto& columns = list->ColumnHeaders();
+    columns.Add(0, QStringLiteral("LastName"), QStringLiteral("Last Name"), 2400);
+    columns.Add(0, QStringLiteral("FirstName"), QStringLiteral("First Name"), 1400);
+    columns.Add(0, QStringLiteral("MiddleName"), QStringLiteral("M"), 550);
+    columns.Add(0, QStringLiteral("HostUserId"), QStringLiteral("ID"), 700);
+    mPublic::LoadPeopleListHeader(*list, false);
+    list->setSortKey(0);
+    list->setSortOrder(controls::lvwAscending);
+    list->resize(800, 600);
+    list->show();
+    return list;
+}
+
+void RawRead(benchmark::State& state, QString engine)
+{
+    Site& site = siteFor(engine, int(state.range(0)));
+    useSite(site, state.range(1) != 0);
+    auto query = groupQuery();
+    int32_t everyone = 0;
+    const hostapi::BoundSql sql = query->GetQuery(everyone);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        adodb::Recordset rs = core::g_DBConnection->Execute(sql.Text, sql.Parameters);
+        const int fields = rs.FieldCount();
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rs.Fields(i));
+            ++rows;
+        }
+        rs.Close();
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
+void Fill(benchmark::State& state, QString engine)
+{
+    Site& site = siteFor(engine, int(state.range(0)));
+    useSite(site, state.range(1) != 0);
+    auto list = peopleList();
+    for (auto _ : state) {
+        auto query = groupQuery();
+        mPublic::LoadPeopleListV3(*list, *query, false);
+        QCoreApplication::processEvents();   // the view takes the rows, as it does on screen
+    }
+    state.counters["rows"] = list->ListItems().Count();
+}
+
+// The same fill into a list that holds no rows yet (the first node shown): no earlier rows to release.
+void FillEmpty(benchmark::State& state, QString engine)
+{
+    Site& site = siteFor(engine, int(state.range(0)));
+    useSite(site, state.range(1) != 0);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = peopleList();
+        state.ResumeTiming();
+        auto query = groupQuery();
+        mPublic::LoadPeopleListV3(*list, *query, false);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        rows = list->ListItems().Count();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void Sort(benchmark::State& state, QString engine)
+{
+    Site& site = siteFor(engine, int(state.range(0)));
+    useSite(site, true);
+    auto list = peopleList();
+    auto query = groupQuery();
+    mPublic::LoadPeopleListV3(*list, *query, false);
+    QCoreApplication::processEvents();
+    int column = 0;
+    for (auto _ : state) {
+        // A click on another column: first name, then a field column, then back to the last name.
+        column = column == 0 ? 1 : column == 1 ? 5 : 0;
+        list->setSortKey(column);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = list->ListItems().Count();
+}
+
+void registerFor(const QString& engine)
+{
+    const std::string e = engine.toStdString();
+    for (auto* b : {benchmark::RegisterBenchmark(("RawRead/" + e).c_str(), RawRead, engine),
+                    benchmark::RegisterBenchmark(("Fill/" + e).c_str(), Fill, engine),
+                    benchmark::RegisterBenchmark(("FillEmpty/" + e).c_str(), FillEmpty, engine)}) {
+        b->ArgNames({"persons", "udf"})->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1});
+        b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark(("Sort/" + e).c_str(), Sort, engine)
+        ->ArgNames({"persons"})
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    host::RegisterProcedures();
+    host::RegisterOutsideClasses();
+    registerFor(QStringLiteral("sqlite"));
+    if (!qEnvironmentVariableIsEmpty("TESSIVAR_TEST_PG")) registerFor(QStringLiteral("postgresql"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // The sites go with their connections; PostgreSQL databases are dropped.
+    QStringList dropped;
+    for (auto& [key, site] : sites()) {
+        site.connection->Close();
+        site.host.reset();
+        if (!site.databaseName.isEmpty()) dropped << site.databaseName;
+    }
+    core::g_DBConnection.reset();
+    core::g_NTConnection.reset();
+    if (!dropped.isEmpty()) {
+        auto admin = adodb::Connection::Create();
+        admin->Open(qEnvironmentVariable("TESSIVAR_TEST_PG"));
+        for (const QString& name : dropped) admin->Execute(QStringLiteral("drop database if exists %1").arg(name));
+    }
+    return 0;
+}
