@@ -1,49 +1,19 @@
-// The demo site: the rows every database needs (group Everyone, the shared images, the built-in credential
-// template, the 14 user-defined fields, preferences), the host product's controllers, door groups and
+// The demo site: names for the user-defined fields, the host product's controllers, door groups and
 // functions, persons in groups and nested folders, and an operator with every right.
 #include "host/Operators.h"
 #include "host/Registrars.h"
 #include "host/SchemaWords.h"
 
-#include <QBuffer>
 #include <QDate>
-#include <QImage>
-#include <QPainter>
 
 namespace host {
 namespace {
 
-QByteArray pngImage(int width, int height, bool silhouette)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(silhouette ? QColor(0xd8, 0xd8, 0xd8) : Qt::white);
-    if (silhouette) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xa0, 0xa0, 0xa0));
-        p.drawEllipse(QRectF(width * 0.3, height * 0.15, width * 0.4, height * 0.35));
-        p.drawEllipse(QRectF(width * 0.12, height * 0.55, width * 0.76, height * 0.7));
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 void exec(adodb::Connection& c, const char* sql, const QVariantList& params = {}) { c.Execute(QString::fromUtf8(sql), params); }
 
-// ---- Rows the component relies on ----
+// ---- The demo's names for the rows every database holds (schema step 2 creates them) ----
 void fillBase(adodb::Connection& c, const DemoOptions&)
 {
-    exec(c, "insert into PersonGroups (PersonGroupId, GroupName) values (1, 'Everyone')");
-    exec(c, "insert into UserImages (UserImageId, Image) values (1, ?)", {pngImage(120, 150, true)});
-    exec(c, "insert into UserImages (UserImageId, Image) values (2, ?)", {pngImage(240, 60, false)});
-    // The built-in credential template: a card credential, print and issue control off.
-    exec(c, "insert into UserCredentials (CredentialId, HostUserId, IsTemplate, IDF, HostDescription) values (1, 0, 1, 2, ?)",
-         {QStringLiteral("Default Credential Template")});
-
     struct Field { int no; const char* caption; int type; const char* list; };
     const Field fields[] = {
         {1, "Employee ID", -1, ""},
@@ -62,24 +32,12 @@ void fillBase(adodb::Connection& c, const DemoOptions&)
         {14, "Notes", -1, ""},
     };
     for (const auto& f : fields)
-        exec(c, "insert into UserDefinedFieldSetup (FieldNo, caption, Type, Required, color, Tab, ListDefaults, AutoSequentialValue)"
-                " values (?, ?, ?, 0, 0, 0, ?, 0)",
-             {f.no, QString::fromUtf8(f.caption), f.type, QString::fromUtf8(f.list)});
+        exec(c, "update UserDefinedFieldSetup set caption = ?, Type = ?, ListDefaults = ? where FieldNo = ?",
+             {QString::fromUtf8(f.caption), f.type, QString::fromUtf8(f.list), f.no});
 
-    exec(c, "insert into TSPreferences (Name, Value) values ('QuickFindQuerySize', '10')");
-    exec(c, "insert into TSPreferences (Name, Value) values ('AutoUDFNameParse', '0')");
-    exec(c, "insert into MiscProperties (Name, Value) values ('TSRootName', '')");
-    exec(c, "insert into MiscProperties (Name, Value) values ('EnableDetailedLogging', '1')");
-    exec(c, "insert into Registry (Application, Property, Value) values ('Korvex', 'EnableBiometrics', '0')");
+    exec(c, "update MiscProperties set Value = '1' where Name = 'EnableDetailedLogging'");
     exec(c, "insert into ImagePlaceHolders (ImagePlaceHolderId, caption) values (1, 'ID Card Front')");
     exec(c, "insert into ImagePlaceHolders (ImagePlaceHolderId, caption) values (2, 'ID Card Back')");
-
-    for (int idf = 0; idf <= 7; ++idf)
-        exec(c, "insert into HostIDFStrings (IDF, ResourceID) values (?, ?)", {idf, 90200 + idf});
-
-    sql::syncKeySequence(c, QStringLiteral("PersonGroups"), QStringLiteral("PersonGroupId"));
-    sql::syncKeySequence(c, QStringLiteral("UserImages"), QStringLiteral("UserImageId"));
-    sql::syncKeySequence(c, QStringLiteral("UserCredentials"), QStringLiteral("CredentialId"));
     sql::syncKeySequence(c, QStringLiteral("ImagePlaceHolders"), QStringLiteral("ImagePlaceHolderId"));
 }
 

@@ -169,3 +169,31 @@ TEST_F(SchemaTest, RegistryValuesAreReadFromTheSettingsFile)
 }
 
 } // namespace
+
+namespace {
+
+class BareSchemaTest : public HostFixture {
+protected:
+    BareSchemaTest() { options.demoData = false; }
+};
+
+TEST_F(BareSchemaTest, ADatabaseWithoutDemoDataHoldsTheRowsTheComponentReliesOn)
+{
+    auto& c = hostDb();
+    struct Case { const char* what; const char* sql; int expected; } cases[] = {
+        {"the group of all persons", "select count(*) from PersonGroups where PersonGroupId = 1", 1},
+        {"the shared no-photo and no-signature images", "select count(*) from UserImages where UserImageId in (1, 2)", 2},
+        {"the built-in credential template", "select count(*) from UserCredentials where CredentialId = 1 and IsTemplate = 1", 1},
+        {"user-defined fields 1 to 14", "select count(*) from UserDefinedFieldSetup where FieldNo between 1 and 14", 14},
+        {"the quick-find size", "select count(*) from TSPreferences where Name = 'QuickFindQuerySize'", 1},
+        {"the credential type names", "select count(*) from HostIDFStrings", 8},
+        {"no persons", "select count(*) from Users", 0},
+    };
+    for (const auto& k : cases) EXPECT_EQ(scalar(c, QString::fromUtf8(k.sql)), k.expected) << k.what;
+
+    // New keys follow the fixed rows.
+    const int group = c.ExecuteScalar(QStringLiteral("insert into PersonGroups (GroupName) values ('Staff') returning PersonGroupId")).toInt();
+    EXPECT_GT(group, 1);
+}
+
+} // namespace
