@@ -1,6 +1,7 @@
 #include "folders/PersonSearchNodes.h"
 
 #include "core/AppState.h"
+#include "folders/mPersonFolderSupport.h"
 #include "core/ErrorFrame.h"
 #include "hostapi/OutsideObjects.h"
 #include "platform/controls/TreeView.h"
@@ -8,18 +9,6 @@
 namespace mPersonFolderSupport {
 
 namespace {
-
-// The id after the two letters of a group or folder key; a key without a number is a type mismatch,
-// as the conversion of the text would raise.
-int32_t idAfterPrefix(const QString& key)
-{
-    bool ok = false;
-    const int32_t id = key.mid(2).trimmed().toInt(&ok);
-    if (!ok)
-        throw platform::ComError(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"),
-                                 QStringLiteral("mPersonFolderSupport"));
-    return id;
-}
 
 // The search object, which the main window's load makes; before it there is nothing to search with.
 hostapi::PersonSearch& searchObject()
@@ -110,11 +99,11 @@ void SetQueryFromNode(hostapi::PersonQuery& query, const controls::Node& node)
         } else if (key.startsWith(QLatin1String("PG"))) {
             step(4);
             query.setScope(hostapi::PQS_Group);
-            query.setGroupId(idAfterPrefix(key));
+            query.setGroupId(NodeKeyId(key));
         } else {
             step(5);
             query.setScope(hostapi::PQS_Folder);
-            query.setFolderId(idAfterPrefix(key));
+            query.setFolderId(NodeKeyId(key));
         }
     });
 }
