@@ -118,8 +118,14 @@ struct ListView::Impl {
     int dirtyFrom = 0;                            // positions from here on need renumbering
     bool flushQueued = false;
     QHash<QString, RowData*> byKey;
-    QMultiHash<qint64, RowData*> byTagNumber;
-    QMultiHash<QString, RowData*> byTagText;
+    // The Tag index is built at the first look-up by Tag and kept from then on, so that a fill of many
+    // rows neither builds nor, at the next refill, frees one. Each Tag's first row sits in a flat hash
+    // (no allocation per row); rows sharing a Tag with it go to the overflow.
+    bool tagIndexReady = false;
+    QHash<qint64, RowData*> byTagNumber;
+    QMultiHash<qint64, RowData*> moreByTagNumber;
+    QHash<QString, RowData*> byTagText;
+    QMultiHash<QString, RowData*> moreByTagText;
 
     std::vector<std::shared_ptr<ColumnData>> columns;   // display order
     bool resizingColumn = false;
@@ -221,6 +227,40 @@ struct ListView::Impl {
         const int n = static_cast<int>(rows.size());
         if (n == 0) return;
         renumber();
+
+        // Sort compact keys, not the rows: the first twelve folded characters decide most comparisons
+        // without touching the texts, which matters at 100,000 rows.
+        struct Key { quint64 high; quint64 mid; quint64 low; const QString* text; int index; };
+        std::vector<Key> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const QString& t = sortText(*rows[static_cast<size_t>(i)]);
+            const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
+            const qsizetype size = t.size();
+            quint64 w[3] = {0, 0, 0};
+            for (qsizetype c = 0; c < 12; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
+            keys[static_cast<size_t>(i)] = Key{w[0], w[1], w[2], &t, i};
+        }
+       auto ascending = [](const Key& a, const Key& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.mid != b.mid) return a.mid < b.mid;
+            if (a.low != b.low) return a.low < b.low;
+            if (a.text->size() <= 12 && b.text->size() <= 12) return a.text->size() < b.text->size();
+            return foldedCompare(*a.text, *b.text) < 0;
+        };
+        auto descending = [&ascending](const Key& a, const Key& b) { return ascending(b, a); };
+        const bool down = sortOrder == lvwDescending;
+        // Rows already in order (the query read them so) stay as they are: nothing moves.
+        bool inOrder = true;
+        for (int i = 1; i < n && inOrder; ++i) {
+            const Key& a = keys[static_cast<size_t>(i - 1)];
+            const Key& b = keys[static_cast<size_t>(i)];
+            inOrder = !(down ? descending(b, a) : ascending(b, a));
+        }
+       if (inOrder) {
+            updateSortIndicator();
+            return;
+        }
+
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
         view->selectionModel()->clearSelection();
@@ -230,25 +270,8 @@ struct ListView::Impl {
         beforeRows.reserve(static_cast<size_t>(before.size()));
         for (const auto& i : before) beforeRows.emplace_back(rows[static_cast<size_t>(i.row())].get(), i.column());
 
-        // Sort compact keys, not the rows: the first four folded characters decide most comparisons
-        // without touching the texts, which matters at 100,000 rows.
-        struct Key { quint64 prefix; QStringView text; int index; };
-        std::vector<Key> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const QString& t = sortText(*rows[static_cast<size_t>(i)]);
-            quint64 prefix = 0;
-            for (qsizetype c = 0; c < 4; ++c) prefix = (prefix << 16) | (c < t.size() ? fold(t.utf16()[c]) : 0u);
-            keys[static_cast<size_t>(i)] = Key{prefix, QStringView(t), i};
-        }
-        auto less = [](const Key& a, const Key& b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            if (a.text.size() <= 4 && b.text.size() <= 4) return a.text.size() < b.text.size();
-            return foldedCompare(a.text, b.text) < 0;
-        };
-        if (sortOrder == lvwDescending)
-            std::stable_sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) { return less(b, a); });
-        else
-            std::stable_sort(keys.begin(), keys.end(), less);
+        if (down) std::stable_sort(keys.begin(), keys.end(), descending);
+        else std::stable_sort(keys.begin(), keys.end(), ascending);
         std::vector<std::shared_ptr<RowData>> ordered(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
         rows.swap(ordered);
@@ -330,23 +353,75 @@ struct ListView::Impl {
         r.tagKind = 2;
         r.tagText = tag.toString();
     }
+    template <class K>
+    static void indexIn(QHash<K, RowData*>& first, QMultiHash<K, RowData*>& more, const K& k, RowData* r)
+    {
+        auto it = first.find(k);
+        if (it == first.end()) first.insert(k, r);
+        else more.insert(k, r);
+    }
+    template <class K>
+    static void unindexIn(QHash<K, RowData*>& first, QMultiHash<K, RowData*>& more, const K& k, RowData* r)
+    {
+        auto it = first.find(k);
+        if (it != first.end() && it.value() == r) {
+            auto m = more.find(k);
+            if (m != more.end()) {
+                it.value() = m.value();
+                more.erase(m);
+            } else {
+                first.erase(it);
+            }
+        } else {
+            more.remove(k, r);
+        }
+    }
+    template <class K>
+    static QList<RowData*> valuesIn(const QHash<K, RowData*>& first, const QMultiHash<K, RowData*>& more, const K& k)
+    {
+        QList<RowData*> out;
+        auto it = first.constFind(k);
+        if (it == first.constEnd()) return out;
+        out.append(it.value());
+        out.append(more.values(k));
+        return out;
+    }
     void indexTag(RowData* r)
     {
-        if (r->tagKind == 1) byTagNumber.insert(r->tagNumber, r);
-        else if (r->tagKind == 2) byTagText.insert(r->tagText, r);
+        if (!tagIndexReady) return;
+        if (r->tagKind == 1) indexIn(byTagNumber, moreByTagNumber, r->tagNumber, r);
+        else if (r->tagKind == 2) indexIn(byTagText, moreByTagText, r->tagText, r);
     }
     void unindexTag(RowData* r)
     {
-        if (r->tagKind == 1) byTagNumber.remove(r->tagNumber, r);
-        else if (r->tagKind == 2) byTagText.remove(r->tagText, r);
+        if (!tagIndexReady) return;
+        if (r->tagKind == 1) unindexIn(byTagNumber, moreByTagNumber, r->tagNumber, r);
+        else if (r->tagKind == 2) unindexIn(byTagText, moreByTagText, r->tagText, r);
+    }
+    void ensureTagIndex() const
+    {
+        if (tagIndexReady) return;
+        auto* self = const_cast<Impl*>(this);
+        self->byTagNumber.reserve(static_cast<qsizetype>(rows.size()));
+        self->tagIndexReady = true;
+        for (const auto& r : rows) self->indexTag(r.get());
+    }
+    void dropTagIndex()
+    {
+        tagIndexReady = false;
+        byTagNumber.clear();
+        moreByTagNumber.clear();
+        byTagText.clear();
+        moreByTagText.clear();
     }
     // The rows carrying a tag, in no particular order.
     QList<RowData*> rowsTagged(const QVariant& tag) const
     {
         RowData probe;
         setTagKey(probe, tag);
-        if (probe.tagKind == 1) return byTagNumber.values(probe.tagNumber);
-        if (probe.tagKind == 2) return byTagText.values(probe.tagText);
+        ensureTagIndex();
+        if (probe.tagKind == 1) return valuesIn(byTagNumber, moreByTagNumber, probe.tagNumber);
+        if (probe.tagKind == 2) return valuesIn(byTagText, moreByTagText, probe.tagText);
         QList<RowData*> untagged;
         for (const auto& r : rows)
             if (r->tagKind == 0) untagged.append(r.get());
@@ -381,8 +456,7 @@ struct ListView::Impl {
         for (auto& r : rows) r->owner = nullptr;
         rows.clear();
         byKey.clear();
-        byTagNumber.clear();
-        byTagText.clear();
+        dropTagIndex();
         published = 0;
         dirtyFrom = 0;
         model->endResetModel();
