@@ -1,4 +1,5 @@
 // The database layer on the engine this program runs for (SQLite or PostgreSQL).
+#include "support/ComponentHelpers.h"
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
@@ -11,18 +12,7 @@ namespace errnum = platform::errnum;
 
 namespace {
 
-// Runs f and answers the number of the ComError it raised (0 when it raised none).
-template <typename F>
-int32_t errorOf(F&& f, QString* description = nullptr)
-{
-    try {
-        f();
-    } catch (const ComError& e) {
-        if (description) *description = e.Description();
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 class AdodbTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 // Stored procedures, lost sessions and the application role, on the engine this program runs for.
+#include "support/ComponentHelpers.h"
 #include "support/TestDatabase.h"
 
 #include <QUuid>
@@ -11,17 +12,7 @@ namespace errnum = platform::errnum;
 
 namespace {
 
-template <typename F>
-int32_t errorOf(F&& f, QString* description = nullptr)
-{
-    try {
-        f();
-    } catch (const ComError& e) {
-        if (description) *description = e.Description();
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 class ProcedureTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the control tests.
-#include "platform/ComError.h"
+#include "support/ComponentHelpers.h"
 
 #include <QString>
 
@@ -12,15 +12,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace controls::test {
 
-// The error number a call raises, 0 when it raises none.
-inline int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const platform::ComError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 } // namespace controls::test

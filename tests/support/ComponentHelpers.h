@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers that component tests share.
+#include "platform/ComError.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,19 @@
 #include <QStringList>
 
 namespace testsupport {
+
+// Runs f and answers the number of the error it raised (0 when it raised none), with its description.
+template <typename F>
+int32_t errorOf(F&& f, QString* description = nullptr)
+{
+    try {
+        f();
+    } catch (const platform::ComError& e) {
+        if (description) *description = e.Description();
+        return e.Number();
+    }
+    return 0;
+}
 
 // Lets windows that were unloaded during the test go, as the event loop would.
 inline void processDeferredDeletes()
