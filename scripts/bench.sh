@@ -13,18 +13,4 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAR_BUILD_TESTS=OFF -DTESSIVAR_BUILD_BENCH=ON
 cmake --build build-bench -j"$jobs" --target tessivar_bench
 
-pgdir=$(mktemp -d)
-cleanup() {
-    bash scripts/pg-test-server.sh stop "$pgdir" || true
-    rm -rf "$pgdir"
-}
-trap cleanup EXIT
-
-if ! env_line=$(bash scripts/pg-test-server.sh start "$pgdir"); then
-    echo "The PostgreSQL server for the benchmarks could not start." >&2
-    exit 1
-fi
-eval "$env_line"
-export TESSIVAR_TEST_PG
-
-QT_QPA_PLATFORM=offscreen build-bench/bench/tessivar_bench "$@"
+QT_QPA_PLATFORM=offscreen bash scripts/with-test-server.sh build-bench/bench/tessivar_bench "$@"

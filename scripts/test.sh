@@ -9,20 +9,4 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja
 cmake --build build -j"$jobs"
 
-pgdir=$(mktemp -d)
-cleanup() {
-    bash scripts/pg-test-server.sh stop "$pgdir" || true
-    rm -rf "$pgdir"
-}
-trap cleanup EXIT
-
-if ! env_line=$(bash scripts/pg-test-server.sh start "$pgdir"); then
-    echo "The PostgreSQL test server could not start." >&2
-    exit 1
-fi
-eval "$env_line"
-export TESSIVAR_TEST_PG
-
-status=0
-(cd build && ctest --output-on-failure -j"$jobs") || status=$?
-exit "$status"
+bash scripts/with-test-server.sh ctest --test-dir build --output-on-failure -j"$jobs"
