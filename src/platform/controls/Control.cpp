@@ -12,6 +12,9 @@ QString descriptionOf(int32_t number)
     case err::FileNotFound: return QStringLiteral("File not found");
     case err::ObjectNotSet: return QStringLiteral("Object variable or With block variable not set");
     case err::InvalidPicture: return QStringLiteral("Invalid picture");
+    case err::SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
+    case err::InvalidRowValue: return QStringLiteral("Invalid Row value");
+    case err::InvalidColValue: return QStringLiteral("Invalid Col value");
     case err::IndexOutOfBounds: return QStringLiteral("Index out of bounds");
     case err::ElementNotFound: return QStringLiteral("Element not found");
     case err::KeyNotUnique: return QStringLiteral("Key is not unique in collection");

@@ -2,6 +2,7 @@
 // All common controls at once.
 #include "platform/controls/Control.h"
 #include "platform/controls/DataObject.h"
+#include "platform/controls/FlexGrid.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/Panel.h"
