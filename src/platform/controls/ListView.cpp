@@ -41,6 +41,7 @@ struct RowData {
     QVariant icon;
     bool selected = false;
     bool checked = false;
+    bool checkable = true;       // shows its check box while the list has check boxes
 };
 
 struct ColumnData {
@@ -519,7 +520,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         if (index.column() == 0 && d_->icons && r.icon.isValid()) return d_->icons->iconOf(r.icon);
         return {};
     case Qt::CheckStateRole:
-        if (index.column() == 0 && d_->checkboxes) return r.checked ? Qt::Checked : Qt::Unchecked;
+        if (index.column() == 0 && d_->checkboxes && r.checkable) return r.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole: {
         const Alignment a = index.column() == 0 ? Alignment::Left : col.alignment;
@@ -535,6 +536,7 @@ bool ListModel::setData(const QModelIndex& index, const QVariant& value, int rol
 {
     if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= d_->published) return false;
     auto row = d_->rows[static_cast<size_t>(index.row())];
+    if (!d_->checkboxes || !row->checkable) return false;
     row->checked = value.toInt() == Qt::Checked;
     emit dataChanged(index, index);
     emit d_->q->ItemCheck(ListItem(row));
@@ -558,7 +560,8 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (d_->checkboxes && index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    if (d_->checkboxes && index.column() == 0 && d_->rows[static_cast<size_t>(index.row())]->checkable)
+        f |= Qt::ItemIsUserCheckable;
     if (d_->dropMode == ccOLEDropManual) f |= Qt::ItemIsDropEnabled;
     return f;
 }
@@ -1158,6 +1161,14 @@ void ListItem::setChecked(bool checked)
 {
     RowData& r = live();
     r.checked = checked;
+    r.owner->d->rowChanged(r);
+}
+
+bool ListItem::Checkable() const { return live().checkable; }
+void ListItem::setCheckable(bool checkable)
+{
+    RowData& r = live();
+    r.checkable = checkable;
     r.owner->d->rowChanged(r);
 }
 

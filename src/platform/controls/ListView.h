@@ -101,6 +101,9 @@ public:
     void setSelected(bool selected);         // in a single-selection list, selecting unselects the other row
     bool Checked() const;
     void setChecked(bool checked);
+    // Whether the row shows a check box while the list has check boxes (default true).
+    bool Checkable() const;
+    void setCheckable(bool checkable);
     void EnsureVisible();                    // scrolls the row into view
     ListView* ListViewOf() const;
 
