@@ -30,13 +30,8 @@ QPageLayout BadgePageLayout()
     return QPageLayout(card, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void PaintBadges(QPrinter& printer, const QVector<BadgeFace>& badges)
+void PaintBadge(QPainter& painter, const QRectF& page, const BadgeFace& b)
 {
-    printer.setFullPage(true);
-    printer.setPageLayout(BadgePageLayout());
-    QPainter painter;
-    if (!painter.begin(&printer)) return;
-    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     const double mm = page.width() / kCardWidthMm;
     auto box = [&](double x, double y, double w, double h) { return QRectF(page.left() + x * mm, page.top() + y * mm, w * mm, h * mm); };
     auto font = [&](double sizeMm, bool bold) {
@@ -45,44 +40,53 @@ void PaintBadges(QPrinter& printer, const QVector<BadgeFace>& badges)
         f.setBold(bold);
         return f;
     };
+    painter.save();
+    painter.fillRect(page, Qt::white);
+    // Heading: the badge template's name.
+    painter.fillRect(box(0, 0, kCardWidthMm, 11), QColor(20, 60, 120));
+    painter.setPen(Qt::white);
+    painter.setFont(font(4.2, true));
+    painter.drawText(box(2, 0, kCardWidthMm - 4, 11), Qt::AlignCenter | Qt::TextSingleLine, b.canvasName);
+    // Photo, or an empty frame.
+    const QRectF photoBox = box(13, 14, 28, 35);
+    if (!b.photo.isNull()) {
+        const QImage scaled = b.photo.scaled(photoBox.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QPointF(photoBox.center().x() - scaled.width() / 2.0, photoBox.center().y() - scaled.height() / 2.0),
+                          scaled);
+    }
+    painter.setPen(QPen(QColor(120, 120, 120), 0.3 * mm));
+    painter.drawRect(photoBox);
+    // The holder and the credential.
+    painter.setPen(Qt::black);
+    painter.setFont(font(4.0, true));
+    painter.drawText(box(2, 51, kCardWidthMm - 4, 7), Qt::AlignCenter | Qt::TextSingleLine, b.holderName);
+    painter.setFont(font(3.2, false));
+    painter.drawText(box(2, 58, kCardWidthMm - 4, 5), Qt::AlignCenter | Qt::TextSingleLine, b.description);
+    painter.setFont(font(2.6, false));
+    const QString lines[] = {
+        QStringLiteral("Card: %1").arg(b.cardStamp),
+        QStringLiteral("VORKA: %1").arg(b.vorkaCode),
+        QStringLiteral("Valid: %1 - %2").arg(b.activation, b.expiry.isEmpty() ? QStringLiteral("no expiry") : b.expiry),
+        QStringLiteral("Issue: %1").arg(b.issueNumber),
+    };
+    double y = 65;
+    for (const QString& line : lines) {
+        painter.drawText(box(4, y, kCardWidthMm - 8, 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += 4.6;
+    }
+    painter.restore();
+}
 
-    bool first = true;
-    for (const BadgeFace& b : badges) {
-        if (!first) printer.newPage();
-        first = false;
-        painter.fillRect(page, Qt::white);
-        // Heading: the badge template's name.
-        painter.fillRect(box(0, 0, kCardWidthMm, 11), QColor(20, 60, 120));
-        painter.setPen(Qt::white);
-        painter.setFont(font(4.2, true));
-        painter.drawText(box(2, 0, kCardWidthMm - 4, 11), Qt::AlignCenter | Qt::TextSingleLine, b.canvasName);
-        // Photo, or an empty frame.
-        const QRectF photoBox = box(13, 14, 28, 35);
-        painter.setPen(QPen(QColor(120, 120, 120), 0.3 * mm));
-        if (!b.photo.isNull()) {
-            const QImage scaled = b.photo.scaled(photoBox.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            const QPointF at(photoBox.center().x() - scaled.width() / 2.0, photoBox.center().y() - scaled.height() / 2.0);
-            painter.drawImage(at, scaled);
-        }
-        painter.drawRect(photoBox);
-        // The holder and the credential.
-        painter.setPen(Qt::black);
-        painter.setFont(font(4.0, true));
-        painter.drawText(box(2, 51, kCardWidthMm - 4, 7), Qt::AlignCenter | Qt::TextSingleLine, b.holderName);
-        painter.setFont(font(3.2, false));
-        painter.drawText(box(2, 58, kCardWidthMm - 4, 5), Qt::AlignCenter | Qt::TextSingleLine, b.description);
-        painter.setFont(font(2.6, false));
-        const QString lines[] = {
-            QStringLiteral("Card: %1").arg(b.cardStamp),
-            QStringLiteral("VORKA: %1").arg(b.vorkaCode),
-            QStringLiteral("Valid: %1 - %2").arg(b.activation, b.expiry.isEmpty() ? QStringLiteral("no expiry") : b.expiry),
-            QStringLiteral("Issue: %1").arg(b.issueNumber),
-        };
-        double y = 65;
-        for (const QString& line : lines) {
-            painter.drawText(box(4, y, kCardWidthMm - 8, 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-            y += 4.6;
-        }
+void PaintBadges(QPrinter& printer, const QVector<BadgeFace>& badges)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(BadgePageLayout());
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
+    for (int i = 0; i < badges.size(); ++i) {
+        if (i > 0) printer.newPage();
+        PaintBadge(painter, page, badges[i]);
     }
     painter.end();
 }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPageLayout>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 
@@ -29,6 +30,8 @@ struct BadgeFace {
 
 // The badge page: a card of 54 x 85.6 mm, upright, without margins.
 QPageLayout BadgePageLayout();
+// Draws one badge on a card-sized page rectangle.
+void PaintBadge(QPainter& painter, const QRectF& page, const BadgeFace& badge);
 // Draws the badges, one page each, on a printer that has begun no page yet.
 void PaintBadges(QPrinter& printer, const QVector<BadgeFace>& badges);
 

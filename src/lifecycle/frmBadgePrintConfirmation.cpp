@@ -488,9 +488,9 @@ bool frmBadgePrintConfirmation::UpdateCredentialPrintStatus()
                 m_Counted.insert(key);
             }
             if (entry->CallBackParent() && !m_Notified.contains(key)) {
-                m_Notified.insert(key);
                 entry->CallBackParent()->TSPrintObjectCallback(entry->Id(), entry->PrintStatus() == typelib::TSPS_SUCCESS,
                                                                entry->CurrentPrintCount(), entry->CurrentPrintAttempts());
+                m_Notified.insert(key);
             }
         }
         step(4);
