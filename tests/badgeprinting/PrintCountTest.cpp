@@ -122,3 +122,60 @@ TEST_F(BadgePrintingTest, AnsweringNoToTheConfirmationQuestionKeepsTheWindowOpen
 }
 
 } // namespace
+
+namespace {
+
+using namespace typelib;
+
+// Confirmation is asked only about badges the engine printed: a refused or unprinted badge with
+// confirmation on gets no check box, a tick cannot count it as printed, and it never asks 3496 alone.
+TEST_F(BadgePrintingTest, OnlyPrintedBadgesAwaitingConfirmationAreConfirmed)
+{
+    useScriptedEngine();
+    overrideRight(false);
+    const int32_t printed = addCredential({1, true, 0, 0, 5, true});
+    const int32_t refused = addCredential({1, true, 1, 1, 1, true});
+    const int32_t unprinted = addCredential({1, true, 0, 0, 5, true});
+    ScriptedEngine::reply = [&](const QVector<int32_t>&) { return QString::number(printed); };
+
+    struct Case {
+        const char* name;
+        QVector<int> ticked;   // rows the operator ticks (from 1)
+        bool question;         // 3496 asked (answered Yes)
+        TSPrintStatus printedStatus;
+    } cases[] = {
+        {"every row ticked", {1, 2, 3}, false, TSPS_SUCCESS},
+        {"only the refused and the unprinted row ticked", {2, 3}, true, TSPS_Error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostDb().Execute(QStringLiteral("update UserCredentials set PrintControlCount = 0, PrintControlAttempts = 0"
+                                        " where CredentialId in (?, ?)"),
+                         {printed, unprinted});
+        hostDb().Execute(QStringLiteral("update UserCredentials set PrintControlCount = 1, PrintControlAttempts = 1"
+                                        " where CredentialId = ?"),
+                         {refused});
+        boxes.clear();
+        const auto eventsBefore = badgeEvents().size();
+        operatorActs = [&](frmBadgePrintConfirmation& form) {
+            for (int row : c.ticked) form.lvwPrintStatus->ListItems().Item(row).setChecked(true);
+            form.OKButton->click();
+        };
+        QVector<int32_t> ids{printed, refused, unprinted};
+        frmBadgePrintConfirmation::instance().PrintBadges(ids, false);
+
+        EXPECT_TRUE(result.checkboxes);
+        EXPECT_EQ(result.checkable, (QVector<bool>{true, false, false}));
+        EXPECT_EQ(finalStatuses, (QVector<TSPrintStatus>{c.printedStatus, TSPS_MAXCOUNTEXCEEDED, TSPS_Error}));
+        EXPECT_EQ(boxes.texts(), c.question ? QStringList{mPublic::GetResourceString(3496)} : QStringList());
+        EXPECT_EQ(badgeEvents().mid(eventsBefore),
+                  (QVector<std::pair<int32_t, int32_t>>{
+                      {printed, c.printedStatus == TSPS_SUCCESS ? 1227 : 1228}, {refused, 1228}, {unprinted, 1228}}));
+        EXPECT_EQ(counters(printed), std::make_pair(c.printedStatus == TSPS_SUCCESS ? 1 : 0, 1));
+        EXPECT_EQ(counters(refused), std::make_pair(1, 2));
+        EXPECT_EQ(counters(unprinted), std::make_pair(0, 1));
+        testsupport::processDeferredDeletes();
+    }
+}
+
+} // namespace
