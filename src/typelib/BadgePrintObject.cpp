@@ -1,14 +1,36 @@
 #include "typelib/BadgePrintObject.h"
 
 #include "core/ErrorFrame.h"
+#include "core/Reports.h"
 #include "lifecycle/frmBadgePrintConfirmation.h"
 
 namespace typelib {
+
+namespace {
+// Public entry points trace their entry and exit.
+class EntryTrace {
+public:
+    explicit EntryTrace(const char* member) : member_(QString::fromLatin1(member))
+    {
+        mPublic::WriteTraceLog(QStringLiteral("Enter BadgePrintObject.") + member_ + QStringLiteral("()"));
+    }
+    ~EntryTrace()
+    {
+        core::IgnoreErrors([this] { mPublic::WriteTraceLog(QStringLiteral("Exit BadgePrintObject.") + member_ + QStringLiteral("()")); });
+    }
+    EntryTrace(const EntryTrace&) = delete;
+    EntryTrace& operator=(const EntryTrace&) = delete;
+
+private:
+    QString member_;
+};
+} // namespace
 
 void BadgePrintObject::setParentForm(QWidget* ParentForm) { frmBadgePrintConfirmation::instance().SetParentForm(ParentForm); }
 
 void BadgePrintObject::PrintBadges(QVector<int32_t>& aCredentialIds, bool Preview)
 {
+    EntryTrace trace("PrintBadges");
     core::ErrorFrame frame(QStringLiteral("BadgePrintObject.PrintBadges"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -25,6 +47,7 @@ void BadgePrintObject::PrintSingleBadgeEx(CredentialEditorCallbacks*& Parent, bo
                                           QString& VorkaCode, bool& Preview, int16_t& IssueControlCount,
                                           int16_t& PrintControlCount)
 {
+    EntryTrace trace("PrintSingleBadgeEx");
     core::ErrorFrame frame(QStringLiteral("BadgePrintObject.PrintSingleBadgeEx"));
     frame.run([&](core::Step& step) {
         step(1);
