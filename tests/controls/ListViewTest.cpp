@@ -367,3 +367,29 @@ TEST(ListViewInDialog, EnterAndEscapeReachTheDialogsButtons)
 }
 
 } // namespace
+
+namespace {
+
+// A row may go without its check box while the others show theirs: the view neither draws nor toggles it.
+TEST(ListViewCheckBoxes, ARowThatIsNotCheckableShowsNoBoxAndTakesNoClick)
+{
+    ListView list;
+    list.ColumnHeaders().Add(0, {}, QStringLiteral("Status"), 1500);
+    list.setCheckboxes(true);
+    ListItem first = list.ListItems().Add(0, QStringLiteral("K1"), QStringLiteral("one"));
+    ListItem second = list.ListItems().Add(0, QStringLiteral("K2"), QStringLiteral("two"));
+    second.setCheckable(false);
+    auto* model = list.view()->model();
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(model->index(1, 0).data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(second.Checked());
+    EXPECT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(first.Checked());
+    second.setCheckable(true);
+    EXPECT_TRUE(model->flags(model->index(1, 0)) & Qt::ItemIsUserCheckable);
+}
+
+} // namespace
