@@ -53,7 +53,9 @@ TEST_F(BadgePrintingTest, LoadBadgeTemplateComboTable)
         for (const auto& e : c.entries) expected << e;
         EXPECT_EQ(entries, expected);
         EXPECT_EQ(combo.currentIndex(), c.selected);
-        if (c.selected > 0) EXPECT_EQ(combo.currentData().toInt(), c.current);
+        if (c.selected > 0) {
+            EXPECT_EQ(combo.currentData().toInt(), c.current);
+        }
         EXPECT_EQ(current, c.current);
     }
     EXPECT_EQ(boxes.texts(), QStringList());
