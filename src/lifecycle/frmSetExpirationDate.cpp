@@ -194,7 +194,6 @@ void frmSetExpirationDate::ShowForm(CredentialEditorCallbacks* Parent_, const QD
         winId();   // the window exists, so that its owner can be set
         platform::window::setOwner(this, owner);
         show();
-        raise();
         activateWindow();
     });
 }
