@@ -161,6 +161,7 @@ TEST_F(ShortcutDialog, CancelEscapeAndCloseBoxLeaveNoResultNotEvenAnEarlierOne)
         [](auto& d) { d.CancelButton->click(); },
         [](auto& d) { QTest::keyClick(d.txtDisplay, Qt::Key_Escape); },
         [](auto& d) { d.close(); },
+        [](auto& d) { d.hide(); },   // ended from outside, without any of its buttons
     };
     for (const auto& end : endings) {
         // An accepted showing first, on the same loaded dialog.
