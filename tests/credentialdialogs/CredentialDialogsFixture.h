@@ -3,6 +3,7 @@
 // host, answered to a recording editor.
 #include "core/AppState.h"
 #include "core/Dates.h"
+#include "core/Customization.h"
 #include "core/Reports.h"
 #include "credential/CredentialEditorCallbacks.h"
 #include "lifecycle/frmReIssueCredential.h"

@@ -239,3 +239,17 @@ TEST_F(ExpirationDate, AShowingOfTheOpenDialogKeepsItsListsAndTheEditorsWindowTa
     EXPECT_FALSE(frmSetExpirationDate::isLoaded());
     EXPECT_TRUE(editor.expirations.isEmpty());
 }
+
+TEST_F(ExpirationDate, InDesignModeOkSelectsItselfAndAnswersNothing)
+{
+    host->settings().enableCustomize = true;
+    show(0, false, -1, "");
+    frmSetExpirationDate& d = dialog();
+    d.Customization->Localizer->BeginDesign();
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    EXPECT_EQ(d.Customization->Localizer->SelectedControl(), d.OKButton);
+    EXPECT_TRUE(editor.expirations.isEmpty());
+    d.Customization->Localizer->EndDesign();
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    EXPECT_EQ(editor.expirations.size(), 1);
+}

@@ -197,3 +197,19 @@ TEST_F(Reissue, TheCommentHoldsAtMost1023Characters)
     });
     EXPECT_EQ(d.m_Comment.size(), 1023);
 }
+
+TEST_F(Reissue, InDesignModeOkAndCancelSelectThemselves)
+{
+    host->settings().enableCustomize = true;
+    frmReIssueCredential& d = open({2, "Lost", "", false}, [](frmReIssueCredential& dialog) {
+        dialog.Customization->Localizer->BeginDesign();
+        QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+        EXPECT_EQ(dialog.Customization->Localizer->SelectedControl(), dialog.OKButton);
+        QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+        EXPECT_EQ(dialog.Customization->Localizer->SelectedControl(), dialog.CancelButton);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.Customization->Localizer->EndDesign();
+        QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(d.m_Action, QStringLiteral("OK"));
+}

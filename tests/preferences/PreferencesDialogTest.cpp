@@ -249,3 +249,26 @@ TEST_F(PreferencesDialog, NumberBoxesDropEveryTypedCharacterButDigits)
     p.cmdHelp->click();
     EXPECT_EQ(host->helpContexts(), QVector<int32_t>{229});
 }
+
+TEST_F(PreferencesDialog, InDesignModeTheButtonsSelectThemselvesInsteadOfActing)
+{
+    host->settings().enableCustomize = true;
+    addShortcut(1, 2, "1", "Tomorrow");
+    frmPreferences& p = prefs();
+    p.show();
+    p.lvwRelativeTimes->setSelectedItem(p.lvwRelativeTimes->ListItems().Item(1));
+    p.txtQuickFindQuerySize->setText("33");
+    p.Customization->Localizer->BeginDesign();
+    ASSERT_TRUE(p.Customization->DesignMode);
+    for (QPushButton* b : {p.cmdRelativeTimeDelete, p.cmdRelativeTimeAdd, p.cmdUpDown[1], p.cmdHelp, p.OKButton, p.CancelButton}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(p.Customization->Localizer->SelectedControl(), b) << b->objectName().toStdString();
+    }
+    EXPECT_TRUE(frmPreferences::isLoaded());
+    EXPECT_EQ(p.lvwRelativeTimes->ListItems().Count(), 1);
+    EXPECT_TRUE(host->helpContexts().isEmpty());
+    EXPECT_EQ(boxes.records().size(), 0);
+    p.Customization->Localizer->EndDesign();
+    QTest::mouseClick(p.OKButton, Qt::LeftButton);
+    EXPECT_EQ(preference("QuickFindQuerySize").toString(), QStringLiteral("33"));
+}

@@ -2,6 +2,7 @@
 // The Preferences dialog and the shortcut dialog on a fresh database with the stand-in host: the
 // shared connection under the application role, a fixed clock, scripted boxes and modal dialogs.
 #include "core/AppState.h"
+#include "core/Customization.h"
 #include "core/Dates.h"
 #include "core/FormUtils.h"
 #include "core/Reports.h"
