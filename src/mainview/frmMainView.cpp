@@ -519,10 +519,7 @@ void frmMainView::InitializeQuickFindControl()
     core::ErrorFrame frame(QStringLiteral("frmMainView.InitializeQuickFindControl"));
     frame.run([&](core::Step& step) {
         step(1);
-        const int size = mPublic::LoadPreference(QStringLiteral("QuickFindQuerySize"), QStringLiteral("10")).toInt();
-        if (size < -32768 || size > 32767)
-            throw platform::ComError(6, QStringLiteral("Overflow"), QStringLiteral("Tessivar"));
-        int16_t querySize = static_cast<int16_t>(size);
+        int16_t querySize = StoredQuickFindQuerySize();
         step(2);
         adodb::ConnectionPtr connection = core::g_DBConnection;
         PelmarkQuickFind1->Initialize(connection, querySize, QStringLiteral("Users.Lastname"),

@@ -83,6 +83,10 @@ public:
     // The window that owns the search dialogs.
     QWidget* hwnd() override { return this; }
 
+    // Tools "&Preferences...": the Preferences dialog, modal, then the quick-find list takes the size
+    // stored there.
+    void mnuToolPreferences_Click();
+
     // ---- Controls ----
     controls::Splitter* Splitter = nullptr;
     controls::PictureBox* UpperLeftPane = nullptr;     // pane 0: toolbar and tree
@@ -142,6 +146,8 @@ private:
 
     void AttachToHostWindow();
     void InitializeQuickFindControl();
+    // The stored size of the quick-find list; an error when it does not fit 16 bits.
+    static int16_t StoredQuickFindQuerySize();
     void UpperLeftPane_Resize();
     void LeftPane_Resize();
     void RightTopPane_Resize();

@@ -55,6 +55,17 @@ int twipsToPixelsX(int twips) { return qRound(twips * logicalDpiX() / 1440.0); }
 int twipsToPixelsY(int twips) { return qRound(twips * logicalDpiY() / 1440.0); }
 int pixelsToTwipsX(int pixels) { return qRound(pixels * 1440.0 / logicalDpiX()); }
 int pixelsToTwipsY(int pixels) { return qRound(pixels * 1440.0 / logicalDpiY()); }
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
+}
+
+QRect geometryTwips(const QWidget* widget)
+{
+    const QRect g = widget->geometry();
+    return QRect(pixelsToTwipsX(g.x()), pixelsToTwipsY(g.y()), pixelsToTwipsX(g.width()), pixelsToTwipsY(g.height()));
+}
 double twipsPerPixelX() { return 1440.0 / logicalDpiX(); }
 double twipsPerPixelY() { return 1440.0 / logicalDpiY(); }
 

@@ -19,6 +19,10 @@ int pixelsToTwipsY(int pixels);
 // Twips per pixel, for positions the controls report as fractional twips (mouse events).
 double twipsPerPixelX();
 double twipsPerPixelY();
+// Places a widget inside its parent at a rectangle given in twips.
+void placeTwips(QWidget* widget, int left, int top, int width, int height);
+// The same rectangle of a widget, in twips: left, top, width and height.
+QRect geometryTwips(const QWidget* widget);
 
 // Makes `owner` the owner (transient parent) of the top-level window `window`, keeping it a separate window.
 void setOwner(QWidget* window, QWidget* owner);
