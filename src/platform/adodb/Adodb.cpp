@@ -478,6 +478,7 @@ void Connection::Impl::closeDatabase()
     }
     open = false;
     depth = 0;
+    afterCommit.clear();
     activeRole.clear();
 }
 
@@ -523,6 +524,16 @@ QSqlDatabase& Connection::database() { return d->db; }
 QString Connection::connectionName() const { return d->name; }
 QString Connection::ActiveRole() const { return d->activeRole; }
 int Connection::TransactionDepth() const { return d->depth; }
+
+void Connection::AfterCommit(std::function<void()> fn)
+{
+    if (d->depth == 0) {
+        fn();
+        return;
+    }
+    d->afterCommit.resize(size_t(d->depth));
+    d->afterCommit[size_t(d->depth - 1)].push_back(std::move(fn));
+}
 
 Recordset Connection::Execute(const QString& sql, const QVariantList& params)
 {
@@ -588,6 +599,12 @@ void Connection::CommitTrans()
     // The level ends even when the database refuses, so the count follows the session.
     --d->depth;
     if (level == 0) {
+        // The work waiting for this commit runs once, after it, in the order it was asked for; a commit
+        // that fails drops it with the transaction.
+        std::vector<std::function<void()>> due;
+        for (auto& levelWork : d->afterCommit)
+            for (auto& fn : levelWork) due.push_back(std::move(fn));
+        d->afterCommit.clear();
         // A transaction the server has abandoned would "commit" as a rollback without a word.
         if (PGconn* conn = pgHandle(d->db); conn && PQtransactionStatus(conn) == PQTRANS_INERROR) {
             d->control(QStringLiteral("ROLLBACK")).finish();
@@ -596,9 +613,17 @@ void Connection::CommitTrans()
                            sourceName(d->engine));
         }
         d->control(QStringLiteral("COMMIT")).finish();
+        for (auto& fn : due) fn();
     }
-    else
+    else {
         d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
+        if (d->afterCommit.size() > size_t(level)) {
+            auto released = std::move(d->afterCommit[size_t(level)]);
+            d->afterCommit.resize(size_t(level));
+            auto& parent = d->afterCommit[size_t(level - 1)];
+            for (auto& fn : released) parent.push_back(std::move(fn));
+        }
+    }
 }
 
 void Connection::RollbackTrans()
@@ -607,6 +632,7 @@ void Connection::RollbackTrans()
     if (d->depth == 0) throw ComError(NoTransaction, QStringLiteral("No transaction is active."), sourceName(d->engine));
     const int level = d->depth - 1;
     --d->depth;
+    if (d->afterCommit.size() > size_t(level)) d->afterCommit.resize(size_t(level));
     if (level == 0) {
         d->control(QStringLiteral("ROLLBACK")).finish();
     } else {

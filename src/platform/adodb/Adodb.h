@@ -118,6 +118,10 @@ public:
     void CommitTrans();
     void RollbackTrans();
     int TransactionDepth() const;
+    // Runs fn once the transaction open now has committed, right after the outermost COMMIT (at once
+    // when none is open). A rollback of the level it was asked in drops it. Its errors reach the caller
+    // of CommitTrans (or of AfterCommit when it runs at once).
+    void AfterCommit(std::function<void()> fn);
 
     // The database's application role (sp_setapprole). On PostgreSQL the session is re-authenticated
     // as the role with the password, so a wrong password fails; on SQLite the password is checked

@@ -47,6 +47,9 @@ struct Connection::Impl {
     int depth = 0;              // transactions begun and not ended; above 1 they are savepoints
     QString activeRole;
     std::vector<std::weak_ptr<Recordset::Impl>> live; // streaming recordsets still reading from db
+    // Work to do once the outermost transaction has committed, by the level it was asked at (index 0:
+    // the outermost). A rolled-back level drops its own; a released savepoint hands its own to its parent.
+    std::vector<std::vector<std::function<void()>>> afterCommit;
 
     void requireOpen() const;
     void track(const std::shared_ptr<Recordset::Impl>& rs);
