@@ -1,5 +1,6 @@
 #include "host/SetUp.h"
 
+#include "host/CredentialClasses.h"
 #include "host/Schema.h"
 #include "host/StandInAubrin.h"
 #include "host/StandInSupport.h"
@@ -84,6 +85,7 @@ void RegisterOutsideClasses()
     // One app-wide instance each is kept by the component; every creation gives a new object.
     hostapi::RegisterClass<hostapi::CredentialSupport>([] { return std::make_shared<StandInCredentialSupport>(); });
     hostapi::RegisterClass<hostapi::FunctionSupport>([] { return std::make_shared<StandInFunctionSupport>(); });
+    RegisterCredentialClasses();
 }
 
 } // namespace host
