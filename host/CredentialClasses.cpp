@@ -1,6 +1,7 @@
 #include "host/CredentialClasses.h"
 
 #include "host/StandInCardFormats.h"
+#include "host/StandInCredentialFunction.h"
 #include "hostapi/OutsideObjects.h"
 
 namespace host {
@@ -8,6 +9,8 @@ namespace host {
 void RegisterCredentialClasses()
 {
     hostapi::RegisterClass<hostapi::Lumet32>([] { return std::make_shared<StandInLumet32>(); });
+    hostapi::RegisterClass<hostapi::CredentialFunction>([] { return std::make_shared<StandInCredentialFunction>(); });
+    hostapi::RegisterClass<hostapi::FunctionControllerEntry>([] { return std::make_shared<hostapi::FunctionControllerEntry>(); });
 }
 
 } // namespace host

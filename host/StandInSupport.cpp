@@ -1,5 +1,7 @@
 #include "host/StandInSupport.h"
 
+#include "host/StandInCredentialFunction.h"
+
 #include "platform/ui/Ui.h"
 
 namespace host {
@@ -14,6 +16,12 @@ namespace {
 // The host's own texts, customisable as every message is.
 constexpr int32_t kVorkaCodeInUse = 90301;
 } // namespace
+
+void StandInCredentialSupport::setDBConnection(adodb::ConnectionPtr connection)
+{
+    connection_ = std::move(connection);
+    SetOutsideObjectConnection(connection_);
+}
 
 adodb::Connection& StandInCredentialSupport::db()
 {

@@ -9,7 +9,8 @@ namespace host {
 // Checks of the credential editor over UserCredentials. Keypad codes are compared in their stored form.
 class StandInCredentialSupport : public hostapi::CredentialSupport {
 public:
-    void setDBConnection(adodb::ConnectionPtr connection) override { connection_ = std::move(connection); }
+    // The connection also serves the host's other outside objects (the function objects).
+    void setDBConnection(adodb::ConnectionPtr connection) override;
     void setNTConnection(hostapi::NTConnectionPtr host) override { host_ = std::move(host); }
     // Other credentials (not templates) that hold the same VORKA code; an empty code counts none.
     int16_t CountVorkaCodeUsers(int32_t credentialId, int16_t idf, const QString& vorkaCode) override;
