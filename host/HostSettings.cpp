@@ -30,6 +30,13 @@ HostSettings HostSettings::load(const QString& file)
     s.dateFormat = ini.value(QStringLiteral("DateFormat"), s.dateFormat).toString();
     s.use24HourTime = ini.value(QStringLiteral("24HourTimeFormat"), s.use24HourTime).toBool();
     ini.endGroup();
+    ini.beginGroup(QStringLiteral("EnrollmentStation"));
+    for (const QString& key : ini.childKeys()) {
+        bool ok = false;
+        const int port = key.startsWith(QStringLiteral("Port"), Qt::CaseInsensitive) ? key.mid(4).toInt(&ok) : 0;
+        if (ok && port > 0) s.enrollmentStationDevices.insert(port, ini.value(key).toString());
+    }
+    ini.endGroup();
     return s;
 }
 
@@ -45,6 +52,10 @@ bool HostSettings::save(const QString& file) const
     ini.setValue(QStringLiteral("EnableCustomize"), enableCustomize);
     ini.setValue(QStringLiteral("DateFormat"), dateFormat);
     ini.setValue(QStringLiteral("24HourTimeFormat"), use24HourTime);
+    ini.endGroup();
+    ini.beginGroup(QStringLiteral("EnrollmentStation"));
+    for (auto it = enrollmentStationDevices.cbegin(); it != enrollmentStationDevices.cend(); ++it)
+        ini.setValue(QStringLiteral("Port%1").arg(it.key()), it.value());
     ini.endGroup();
     ini.sync();
     return ini.status() == QSettings::NoError;

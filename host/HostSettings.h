@@ -1,5 +1,6 @@
 #pragma once
 // What the stand-in host knows about the workstation it runs on and the operator logged on to it.
+#include <QMap>
 #include <QString>
 #include <cstdint>
 
@@ -14,6 +15,9 @@ struct HostSettings {
     bool enableCustomize = false;       // customised texts and screen customisation
     QString dateFormat = QStringLiteral("M/d/yyyy");
     bool use24HourTime = false;         // ReadDBReg(…, "Client", "24HourTimeFormat") answers 1
+    // The serial device of each reader-station port ([EnrollmentStation] Port<n>=/dev/…); a port not
+    // named here is /dev/ttyS<n-1>.
+    QMap<int, QString> enrollmentStationDevices;
 
     // The machine's own name as computer name, the rest as above.
     static HostSettings defaults();
