@@ -28,14 +28,15 @@ bool sodiumReady() { return sodium_init() >= 0; }
     throw platform::ComError(platform::errnum::AutomationException, text, QStringLiteral("Aubrin"));
 }
 
-// The key, or an empty array when the file is missing, malformed or open to group or others.
-QByteArray readKey(const QString& path)
+} // namespace
+
+QByteArray ReadKeyFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        qWarning("The application role key file %s may be read by others; it is not used", native.constData());
+        qWarning("The key file %s may be read by others; it is not used", native.constData());
         return {};
     }
     QFile file(path);
@@ -47,18 +48,35 @@ QByteArray readKey(const QString& path)
     return key;
 }
 
-} // namespace
+void WriteKeyFile(const QString& keyPath, const unsigned char* key, size_t size)
+{
+    QDir().mkpath(QFileInfo(keyPath).absolutePath());
+    // Created for its owner only; an existing file is narrowed before the new key goes in.
+    const QByteArray native = QFile::encodeName(keyPath);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
+    if (fd < 0) fail(QStringLiteral("The key file %1 cannot be written.").arg(keyPath));
+    QByteArray encoded = QByteArray(reinterpret_cast<const char*>(key), int(size)).toBase64() + '\n';
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::write(fd, encoded.constData(), size_t(encoded.size())) == encoded.size();
+    ::close(fd);
+    sodium_memzero(encoded.data(), size_t(encoded.size()));
+    if (!ok) fail(QStringLiteral("The key file %1 cannot be written.").arg(keyPath));
+}
 
-QString ApplicationRoleKeyFile(const QString& registryFile)
+QString NamedKeyFile(const QString& registryFile, const QString& setting, const QString& suffix)
 {
     if (QFileInfo::exists(registryFile)) {
         QSettings settings(registryFile, QSettings::IniFormat);
-        const QString named = settings.value(kKeyFileSetting).toString();
+        const QString named = settings.value(setting).toString();
         if (!named.isEmpty())
             return QFileInfo(named).isAbsolute() ? named : QFileInfo(registryFile).absoluteDir().filePath(named);
     }
     const QFileInfo info(registryFile);
-    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".key"));
+    return info.absoluteDir().filePath(info.completeBaseName() + suffix);
+}
+
+QString ApplicationRoleKeyFile(const QString& registryFile)
+{
+    return NamedKeyFile(registryFile, kKeyFileSetting, QStringLiteral(".key"));
 }
 
 QString StandInAubrin::DecryptApplicationRole(const QString& value)
@@ -66,7 +84,7 @@ QString StandInAubrin::DecryptApplicationRole(const QString& value)
     if (!sodiumReady() || value.isEmpty()) return {};
     const QByteArray sealed = QByteArray::fromBase64(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (sealed.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) return {};
-    QByteArray key = readKey(ApplicationRoleKeyFile(Registry::settingsFile()));
+    QByteArray key = ReadKeyFile(ApplicationRoleKeyFile(Registry::settingsFile()));
     if (key.isEmpty()) return {};
 
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
@@ -110,26 +128,14 @@ void WriteApplicationRoleSecret(const QString& registryFile, const QString& pass
     if (!sodiumReady()) fail(QStringLiteral("The cryptography library cannot start."));
     QDir().mkpath(QFileInfo(registryFile).absolutePath());
     const QString keyPath = ApplicationRoleKeyFile(registryFile);
-    QDir().mkpath(QFileInfo(keyPath).absolutePath());
 
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    {
-        // Created for its owner only; an existing file is narrowed before the new key goes in.
-        const QByteArray native = QFile::encodeName(keyPath);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            sodium_memzero(key, sizeof key);
-            fail(QStringLiteral("The key file %1 cannot be written.").arg(keyPath));
-        }
-        const QByteArray encoded = QByteArray(reinterpret_cast<const char*>(key), sizeof key).toBase64() + '\n';
-        const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-                        ::write(fd, encoded.constData(), size_t(encoded.size())) == encoded.size();
-        ::close(fd);
-        if (!ok) {
-            sodium_memzero(key, sizeof key);
-            fail(QStringLiteral("The key file %1 cannot be written.").arg(keyPath));
-        }
+    try {
+        WriteKeyFile(keyPath, key, sizeof key);
+    } catch (...) {
+        sodium_memzero(key, sizeof key);
+        throw;
     }
 
     QByteArray plain = password.toUtf8();

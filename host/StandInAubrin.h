@@ -8,7 +8,9 @@
 // with the extension ".key".
 #include "hostapi/OutsideObjects.h"
 
+#include <QByteArray>
 #include <QString>
+#include <cstddef>
 
 namespace host {
 
@@ -24,8 +26,17 @@ private:
     adodb::ConnectionPtr connection_;
 };
 
+// The key file that a setting of the registry settings file names (relative to that file), by default
+// beside it with the file's base name and the suffix.
+QString NamedKeyFile(const QString& registryFile, const QString& setting, const QString& suffix);
+
 // The key file that goes with a registry settings file.
 QString ApplicationRoleKeyFile(const QString& registryFile);
+
+// A 32-byte key kept in a file of its owner's: read (empty when the file is missing, malformed or open to
+// group or others) and written (mode 0600; raises platform::ComError when it cannot be written).
+QByteArray ReadKeyFile(const QString& path);
+void WriteKeyFile(const QString& path, const unsigned char* key, size_t size);
 
 // A new random role password (never built in, never shown).
 QString GenerateRolePassword();

@@ -1,6 +1,7 @@
 #include "host/StandInSupport.h"
 
 #include "host/StandInCredentialFunction.h"
+#include "host/StandInKeypadCodes.h"
 
 #include "platform/ui/Ui.h"
 
@@ -15,7 +16,18 @@ namespace {
 
 // The host's own texts, customisable as every message is.
 constexpr int32_t kVorkaCodeInUse = 90301;
+
+std::function<QDateTime()>& supportClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QString storedForm(const QString& typed) { return StandInKeypadCodeConverter().ToStored(typed); }
 } // namespace
+
+QDateTime SupportClockNow() { return supportClock() ? supportClock()() : QDateTime::currentDateTime(); }
+void SetSupportClockForTests(std::function<QDateTime()> clock) { supportClock() = std::move(clock); }
 
 void StandInCredentialSupport::setDBConnection(adodb::ConnectionPtr connection)
 {
@@ -60,20 +72,21 @@ int16_t StandInCredentialSupport::ConfirmDuplicatePIN(int32_t messageId, int32_t
 
 bool StandInCredentialSupport::IsGeneratedPINInUse(int32_t credentialId, int16_t, const QString& code, const QString&)
 {
-    if (code.isEmpty()) return false;
+    if (code.trimmed().isEmpty()) return false;
     auto rs = db().Execute(QStringLiteral("select count(*) from UserCredentials where KPCode = ? and CredentialId <> ?"
                                           " and IsTemplate = 0"),
-                           {code, credentialId});
+                           {storedForm(code), credentialId});
     return !rs.EOF_() && rs.Fields(0).toInt() > 0;
 }
 
 bool StandInCredentialSupport::FindPINUser(int32_t credentialId, int16_t, const QString& pin, const QString&, int32_t,
                                            int32_t& holderId)
 {
-    if (pin.isEmpty()) return false;
-    auto rs = db().Execute(QStringLiteral("select HostUserId from UserCredentials where KPCode = ? and CredentialId <> ?"
+    if (pin.trimmed().isEmpty()) return false;
+    // The holder is the credential that holds the code, not its owner.
+    auto rs = db().Execute(QStringLiteral("select CredentialId from UserCredentials where KPCode = ? and CredentialId <> ?"
                                           " and IsTemplate = 0 order by CredentialId"),
-                           {pin, credentialId});
+                           {storedForm(pin), credentialId});
     if (rs.EOF_()) return false;
     holderId = rs.Fields(0).toInt();
     return true;
@@ -82,6 +95,44 @@ bool StandInCredentialSupport::FindPINUser(int32_t credentialId, int16_t, const 
 void StandInCredentialSupport::CredentialStored(int32_t, const QString&, const QString&, uint8_t, uint8_t)
 {
     // The host keeps no copy of its own: the row in UserCredentials is the record.
+}
+
+void StandInCredentialSupport::ApplyActivationAndExpiration(int32_t& hostUserId, bool& hostExpirationUsed,
+                                                            QDateTime& hostExpirationDate, int16_t& hostExpirationFunction,
+                                                            bool& hostExpirationTaskCompleted, QDateTime& hostActivationDate,
+                                                            bool& fDeactivated, bool& hostIsActivated)
+{
+    const QDateTime now = SupportClockNow();
+    const bool activationReached = !hostActivationDate.isValid() || now >= hostActivationDate;
+    const bool expired = hostExpirationUsed && hostExpirationDate.isValid() && now >= hostExpirationDate;
+    hostIsActivated = activationReached;
+    hostExpirationTaskCompleted = expired;
+    if (!expired) return;
+    switch (hostExpirationFunction) {
+    case 0:   // disable
+        fDeactivated = true;
+        break;
+    case 1:   // delete from the controllers
+        hostIsActivated = false;
+        break;
+    case 3:   // disable and unassign
+        fDeactivated = true;
+        hostUserId = -1;
+        break;
+    default:  // 2, move to a door group: the scheduler's work
+        break;
+    }
+}
+
+int16_t StandInCredentialSupport::CheckDependentVorkaCode(int16_t idf, const QString& vorkaCode, const QString&, int16_t,
+                                                          int16_t, QString& errorText, int32_t credentialId)
+{
+    errorText.clear();
+    if (CountVorkaCodeUsers(credentialId, idf, vorkaCode) == 0) return 0;
+    if (host_) errorText = host_->GRS(kVorkaCodeInUse, vorkaCode.trimmed(), {}, {}, {}, {}, {}, {}, {}, {});
+    if (errorText.isEmpty())
+        errorText = QStringLiteral("The VORKA code %1 is already used by another credential.").arg(vorkaCode.trimmed());
+    return 1;
 }
 
 void StandInFunctionSupport::Initialize(adodb::ConnectionPtr connection, hostapi::NTConnectionPtr host)

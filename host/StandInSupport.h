@@ -2,11 +2,18 @@
 // The stand-ins of the host's support objects for credentials and credential functions.
 #include "hostapi/OutsideObjects.h"
 
+#include <QDateTime>
 #include <QSet>
+#include <functional>
 
 namespace host {
 
-// Checks of the credential editor over UserCredentials. Keypad codes are compared in their stored form.
+// The clock of the host's support objects; tests fix it (an empty function restores the real clock).
+QDateTime SupportClockNow();
+void SetSupportClockForTests(std::function<QDateTime()> clock);
+
+// Checks of the credential editor over UserCredentials. Keypad codes are given as typed and compared in
+// their stored form, so the look-ups use the index on KPCode.
 class StandInCredentialSupport : public hostapi::CredentialSupport {
 public:
     // The connection also serves the host's other outside objects (the function objects).
@@ -24,6 +31,16 @@ public:
                      int32_t reserved2, int32_t& holderId) override;
     void CredentialStored(int32_t credentialId, const QString& storedKeypadCode, const QString& vorkaCode,
                           uint8_t duressDigit, uint8_t idf) override;
+    // Activated once the activation moment (none: at once) is reached; expired once the expiration is used
+    // and its moment reached, which completes the task. Only action 1 (delete from the controllers) clears
+    // HostIsActivated, as "not activated" means "not on the controllers"; actions 0 and 3 set fDeactivated,
+    // 3 also makes the credential unassigned (-1), 2 (move to a door group) is the host's scheduler's.
+    void ApplyActivationAndExpiration(int32_t& hostUserId, bool& hostExpirationUsed, QDateTime& hostExpirationDate,
+                                      int16_t& hostExpirationFunction, bool& hostExpirationTaskCompleted,
+                                      QDateTime& hostActivationDate, bool& fDeactivated, bool& hostIsActivated) override;
+    // Refuses (1, with the host's text) a code that another credential holds.
+    int16_t CheckDependentVorkaCode(int16_t idf, const QString& vorkaCode, const QString& pin, int16_t kpCodeLength,
+                                    int16_t duressDigit, QString& errorText, int32_t credentialId) override;
 
 private:
     adodb::Connection& db();

@@ -5,6 +5,7 @@
 #include "hostapi/NTConnection.h"
 #include "platform/adodb/Adodb.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,6 +40,14 @@ public:
                              int32_t reserved2, int32_t& holderId) = 0;
     virtual void CredentialStored(int32_t credentialId, const QString& storedKeypadCode, const QString& vorkaCode,
                                   uint8_t duressDigit, uint8_t idf) = 0;
+    // Decides activation and expiration by the host's clock; on return the task flag, fDeactivated,
+    // HostIsActivated (and for action 3 the owner) hold the new state.
+    virtual void ApplyActivationAndExpiration(int32_t& hostUserId, bool& hostExpirationUsed, QDateTime& hostExpirationDate,
+                                              int16_t& hostExpirationFunction, bool& hostExpirationTaskCompleted,
+                                              QDateTime& hostActivationDate, bool& fDeactivated, bool& hostIsActivated) = 0;
+    // 0 accepts the VORKA code of a credential whose card data come from fields; otherwise errorText says why.
+    virtual int16_t CheckDependentVorkaCode(int16_t idf, const QString& vorkaCode, const QString& pin, int16_t kpCodeLength,
+                                            int16_t duressDigit, QString& errorText, int32_t credentialId) = 0;
 };
 
 // One app-wide instance: function names and kinds.

@@ -6,6 +6,7 @@
 #include "host/HostParent.h"
 #include "host/Operators.h"
 #include "host/StandInAubrin.h"
+#include "host/StandInKeypadCodes.h"
 #include "host/StandInSupport.h"
 
 #include <gmock/gmock.h>
@@ -221,7 +222,10 @@ TEST_F(StandInHostTest, SettingsAnswerDatesAndTheWorkstationRegistry)
 TEST_F(StandInHostTest, SupportObjectsAnswerFromTheDatabase)
 {
     auto& c = hostDb();
-    c.Execute(QStringLiteral("insert into UserCredentials (HostUserId, IDF, VorkaCode, KPCode) values (1, 3, 'V123456789', '4711')"));
+    const int32_t holderId = c.ExecuteScalar(QStringLiteral("insert into UserCredentials (HostUserId, IDF, VorkaCode, KPCode)"
+                                                            " values (1, 3, 'V123456789', ?) returning CredentialId"),
+                                             {host::StandInKeypadCodeConverter().ToStored(QStringLiteral("4711"))})
+                                 .toInt();
     c.Execute(QStringLiteral("insert into UserCredentials (HostUserId, IDF, VorkaCode, IsTemplate) values (0, 2, 'V999', 1)"));
     host::StandInCredentialSupport credentials;
     credentials.setDBConnection(db->open());
@@ -230,7 +234,7 @@ TEST_F(StandInHostTest, SupportObjectsAnswerFromTheDatabase)
     EXPECT_EQ(credentials.CountVorkaCodeUsers(0, 2, QStringLiteral("V999")), 0) << "templates hold no codes";
     int32_t holder = 0;
     EXPECT_TRUE(credentials.FindPINUser(0, 0, QStringLiteral("4711"), {}, 0, holder));
-    EXPECT_EQ(holder, 1);
+    EXPECT_EQ(holder, holderId);   // the credential, not its owner
     EXPECT_TRUE(credentials.CheckBeforeSave(0, 2, QStringLiteral("V123456789"), {}, 0, 0, 1)) << "a second card with the code";
     EXPECT_THAT(boxes.texts(), ElementsAre(QStringLiteral("The VORKA code V123456789 is already used by another credential.")));
 
