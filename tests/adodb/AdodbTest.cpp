@@ -274,3 +274,38 @@ TEST_F(AdodbTest, ConnectionStringsParseQuotedValues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AdodbTest, WorkAfterCommitRunsOnceTheOutermostTransactionHasCommitted)
+{
+    QStringList ran;
+    auto note = [&](const char* what) { return [&ran, what] { ran << QString::fromUtf8(what); }; };
+
+    conn->AfterCommit(note("at once"));   // no transaction: now
+    EXPECT_EQ(ran, QStringList{"at once"});
+
+    ran.clear();
+    conn->BeginTrans();
+    conn->AfterCommit(note("outer"));
+    conn->BeginTrans();
+    conn->AfterCommit(note("released savepoint"));
+    conn->CommitTrans();
+    conn->BeginTrans();
+    conn->AfterCommit(note("rolled-back savepoint"));
+    conn->RollbackTrans();
+    EXPECT_TRUE(ran.isEmpty());
+    conn->CommitTrans();
+    EXPECT_EQ(ran, (QStringList{"outer", "released savepoint"}));
+
+    // A rolled-back transaction drops its work for good.
+    ran.clear();
+    conn->BeginTrans();
+    conn->AfterCommit(note("dropped"));
+    conn->RollbackTrans();
+    conn->BeginTrans();
+    conn->CommitTrans();
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+} // namespace
