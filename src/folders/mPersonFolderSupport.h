@@ -57,6 +57,30 @@ void LoadFolderSubFolders(controls::TreeView& tree, const controls::Node& folder
 // Refills AllowedPersonGroupIds from the host; on failure the list keeps what it held.
 void LoadPersonGroupPermissions();
 
+// ---- The membership check tree of the person editor ----
+// The tree lists the groups the operator may see (no root node), group 1 without folders, the others
+// with their folders; a checked node is a membership of the person shown. In group edit the nodes the
+// operator changed carry a mark (bold, the "ge" pictures), never group 1.
+
+// Sets the tree up once: the thirteen pictures (the main tree's nine and the four marked variants),
+// indentation, lines and style. A picture that cannot be read ends the set-up there.
+void InitGroupFolderAccessTree(controls::TreeView& tree, controls::ImageList& images);
+// Fills the tree and checks the memberships: of a stored person (HostUserId 1 or more), or for a new
+// person (-99) group 1, the given group and the given folder with its ancestors. Answers whether the
+// tree was filled (False after a reported error).
+bool LoadGroupFolderAccessTree(controls::TreeView& tree, int32_t HostUserId, int32_t PersonGroupId,
+                               int32_t PersonFolderId);
+// Checks the first node with the key and makes it visible; a key the tree lacks checks nothing.
+void CheckNodeByKey(controls::TreeView& tree, const QString& key);
+// The same, then every ancestor of that node.
+void CheckNodeAndParentsByKey(controls::TreeView& tree, const QString& key);
+// Checks, marks and shows every ancestor of the node.
+void CheckAllParentNodes(const controls::Node& node, bool groupEdit);
+// Unchecks and marks every node below the node, depth first.
+void UnCheckAllChildNodes(const controls::Node& node, bool groupEdit);
+// Puts the changed mark on the node in group edit (never on group 1); nothing outside group edit.
+void DecorateNode(const controls::Node& node, bool groupEdit);
+
 // The group of a folder node: the id of the nearest "PG" node above it; 0 after a reported error.
 int32_t GetParentGroupId(const controls::Node& folderNode);
 // The parent folder of the folder with that id; 0 when it is top-level or has no node in the tree.

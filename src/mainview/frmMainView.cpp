@@ -465,6 +465,7 @@ void frmMainView::Form_Load()
         AttachToHostWindow();
         step(6);
         frmPerson& editor = frmPerson::instance();
+        editor.Load();
         editor.ReassignParentWindow(RightBottomPane);
         editor.HidePerson();
         step(7);

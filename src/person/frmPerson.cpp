@@ -1,3 +1,5 @@
+// The person editor panel's frame: its windows and their layout, the shared instance and the dialog
+// hosts' own, the dirty state and its buttons, the name fields, Esc, Cancel, Undo, reload, the relays.
 #include "person/frmPerson.h"
 
 #include "core/AppState.h"
@@ -5,10 +7,17 @@
 #include "core/HostAccess.h"
 #include "core/Locks.h"
 #include "core/Reports.h"
+#include "folders/mPersonFolderSupport.h"
+#include "person/PanelLayout.h"
+#include "platform/controls/Control.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/TabStrip.h"
 #include "platform/ui/Ui.h"
-#include "platform/window/Window.h"
 
-#include <QTabWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -18,27 +27,52 @@ QPointer<frmPerson>& theInstance()
     return instance;
 }
 
-QString& photoPath()
+QString& sharedPhotoPath()
 {
     static QString path;
     return path;
 }
 
-// The tab strip's height as designed: the main window makes its editor pane this high below the banner.
-constexpr int kTabStripHeightTwips = 4815;
-constexpr int kTabStripWidthTwips = 8400;
-
 const bool registered = [] {
-    core::AddResetHook([] { photoPath().clear(); });
+    core::AddResetHook([] { sharedPhotoPath().clear(); });
     return true;
 }();
 
+platform::ComError memberMissing()
+{
+    return platform::ComError(438, QStringLiteral("Object doesn't support this property or method"),
+                              QStringLiteral("Tessivar"));
+}
+
+// The design captions of the tabs, keys "k0" to "k12".
+QString designCaption(int n)
+{
+    if (n == 0) return QStringLiteral("General");
+    if (n == 11) return QStringLiteral("Groups");
+    if (n == 12) return QStringLiteral("Additional Images");
+    return QStringLiteral("TAB %1").arg(n);
+}
+
+// The title and suffix combos take up to this many characters.
+constexpr int kNameComboMaxLength = 32;
+
 } // namespace
+
+// ---- Parent members a host may lack ----
+
+void PersonEditorParent::SetAppBusy(bool) { throw memberMissing(); }
+void PersonEditorParent::Callback_SetTemplateName(const QString&) { throw memberMissing(); }
+QString PersonEditorParent::Callback_GetTemplateName() { throw memberMissing(); }
+
+// ---- Instances ----
 
 frmPerson& frmPerson::instance()
 {
     auto& instance = theInstance();
-    if (!instance) instance = new frmPerson;
+    if (!instance) {
+        instance = new frmPerson;
+        instance->setPhotoFolder(sharedPhotoPath());
+    }
     return *instance;
 }
 
@@ -50,95 +84,336 @@ void frmPerson::Unload()
     if (!editor) return;
     theInstance() = nullptr;
     editor->Form_Unload();
-    if (editor->tabsPerson) editor->tabsPerson->hide();
+    editor->ShowPersonTab(false);
     // The caller may still be inside one of the editor's own calls.
     editor->deleteLater();
 }
 
-void frmPerson::setPhotoPath(const QString& path) { photoPath() = path; }
-QString frmPerson::PhotoPath() { return photoPath(); }
+void frmPerson::setPhotoPath(const QString& path)
+{
+    sharedPhotoPath() = path;
+    if (exists()) instance().setPhotoFolder(path);
+}
+
+QString frmPerson::PhotoPath() { return sharedPhotoPath(); }
 
 frmPerson::frmPerson()
 {
     setObjectName(QStringLiteral("frmPerson"));
-    tabsPerson = new QTabWidget(this);
-    tabsPerson->setObjectName(QStringLiteral("tabsPerson"));
-    tabsPerson->resize(platform::window::twipsToPixelsX(kTabStripWidthTwips),
-                       platform::window::twipsToPixelsY(kTabStripHeightTwips));
-    tabsPerson->hide();
+    buildWindows();
 }
 
 frmPerson::~frmPerson()
 {
-    // The tab strip lives in the embedding window's pane once it was re-parented.
-    if (tabsPerson && tabsPerson->parent() != this) delete tabsPerson.data();
+    // The windows that moved into a host's container are destroyed with the panel, not with the host.
+    auto dropMoved = [this](QWidget* w) {
+        if (w && w->parent() != this) delete w;
+    };
+    dropMoved(tabsPerson);
+    for (auto& c : picContainer) dropMoved(c);
+    dropMoved(picCommonFooter);
+}
+
+void frmPerson::buildWindows()
+{
+    using namespace person_layout;
+    tabsPerson = new controls::TabStrip(this);
+    tabsPerson->setObjectName(QStringLiteral("tabsPerson"));
+    tabsPerson->Move(0, 0, TabStripWidth, TabStripHeight);
+    for (int n = 0; n < TabCount; ++n)
+        tabsPerson->Tabs().Add(0, QStringLiteral("k%1").arg(n), designCaption(n));
+    connect(tabsPerson, &controls::TabStrip::Click, this, [this] { tabsPerson_Click(); });
+    tabsPerson->hide();
+
+    for (int n = 0; n < TabCount; ++n) {
+        picContainer[n] = new controls::Control(this);
+        picContainer[n]->setObjectName(QStringLiteral("picContainer%1").arg(n));
+        picContainer[n]->setAutoFillBackground(true);
+        picContainer[n]->hide();
+    }
+    buildGeneralTab(picContainer[0]);
+
+    tvwGroupFolderAccess = new controls::TreeView(picContainer[11]);
+    tvwGroupFolderAccess->setObjectName(QStringLiteral("tvwGroupFolderAccess"));
+    imlGroupFolderAccess = new controls::ImageList(this);
+    connect(tvwGroupFolderAccess, &controls::TreeView::NodeCheck, this,
+            [this](controls::Node node) { tvwGroupFolderAccess_NodeCheck(node); });
+    connect(tvwGroupFolderAccess, &controls::TreeView::MouseDown, this, [this] { tvwGroupFolderAccess_MouseDown(); });
+    connect(tvwGroupFolderAccess, &controls::TreeView::MouseUp, this, [this] { tvwGroupFolderAccess_MouseUp(); });
+
+    picCommonFooter = new controls::Control(this);
+    picCommonFooter->setObjectName(QStringLiteral("picCommonFooter"));
+    picCommonFooter->setAutoFillBackground(true);
+    picCommonFooter->setHeight(FooterHeight);
+    auto button = [this](const QString& name, const QString& caption) {
+        auto* b = new QPushButton(caption, picCommonFooter);
+        b->setObjectName(name);
+        b->hide();
+        return QPointer<QPushButton>(b);
+    };
+    cmdScan = button(QStringLiteral("cmdScan"), QStringLiteral("Scan"));
+    cmdUndo = button(QStringLiteral("cmdUndo"), QStringLiteral("&Undo"));
+    cmdApply = button(QStringLiteral("cmdApply"), QStringLiteral("A&pply"));
+    cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
+    cmdOK[0] = button(QStringLiteral("cmdOK0"), QStringLiteral("OK"));
+    cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
+    cmdOK[1] = button(QStringLiteral("cmdOK1"), QStringLiteral("Apply"));
+    cmdApply->setEnabled(false);
+    cmdUndo->setEnabled(false);
+    cmdOK[1]->setEnabled(false);
+    connect(cmdUndo, &QPushButton::clicked, this, [this] { cmdUndo_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    picCommonFooter->hide();
+
+    for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
+}
+
+void frmPerson::watchKeys(QWidget* widget)
+{
+    if (widget) widget->installEventFilter(this);
+}
+
+// The panel previews the keys of its controls, wherever its windows live.
+bool frmPerson::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        QPointer<frmPerson> alive(this);
+        Form_KeyPress(27);
+        if (!alive) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPerson::Load()
+{
+    if (loaded_) return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void frmPerson::Form_Load()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.Form_Load"));
+    frame.run([&](core::Step& step) {
+        step(2);
+        // Without a scanner object the Scan button stays hidden.
+        cmdScan->hide();
+        step(7);
+        LoadUserDefinedFieldSetups();
+        step(8);
+        cmbPersonName[0]->clear();
+        for (int id : {2575, 2576, 2577, 2578}) cmbPersonName[0]->addItem(mPublic::GetResourceString(id));
+        cmbPersonName[1]->clear();
+        for (int id : {2579, 2580}) cmbPersonName[1]->addItem(mPublic::GetResourceString(id));
+        for (auto& combo : cmbPersonName) combo->setEditText(QString());
+        step(9);
+        mPersonFolderSupport::InitGroupFolderAccessTree(*tvwGroupFolderAccess, *imlGroupFolderAccess);
+    });
 }
 
 void frmPerson::Form_Unload()
 {
-    core::IgnoreErrors([this] { HidePerson(); });
-    parent_ = nullptr;
+    core::ErrorFrame frame(QStringLiteral("frmPerson.Form_Unload"));
+    frame.run([&](core::Step& step) {
+        step(3);
+        parent_ = nullptr;
+        step(4);
+        mPublic::UnlockPerson(s_.CurrentHostUserId);
+        step(5);
+        s_.DesignMode = false;
+    });
 }
+
+// ---- Embedding ----
 
 void frmPerson::ReassignParentWindow(QWidget* container)
 {
-    if (!tabsPerson) return;
-    const bool shown = !tabsPerson->isHidden();
-    tabsPerson->setParent(container ? container : this);
-    tabsPerson->setVisible(shown);
+    QWidget* target = container ? container : this;
+    auto move = [target](QWidget* w) {
+        if (!w) return;
+        const bool shown = !w->isHidden();
+        w->setParent(target);
+        w->setVisible(shown);
+    };
+    move(tabsPerson);
+    for (auto& c : picContainer) move(c);
+    move(picCommonFooter);
 }
 
 void frmPerson::InitTabContainers()
 {
-    // The tab containers and the footer come with the editor proper; the strip alone needs nothing.
+    using namespace person_layout;
+    const int top = tabsPerson->Top() + ContainerTopOffset;
+    const int left = tabsPerson->Left() + ContainerLeftOffset;
+    const int height = tabsPerson->Height() - ContainerHeightLoss;
+    const int width = tabsPerson->Width() - ContainerWidthLoss;
+    for (auto& c : picContainer) c->Move(left, top, width, height);
+    picCommonFooter->Move(left, top + height - picCommonFooter->Height() + 20, width, picCommonFooter->Height());
+    layoutFooter(*this);
+    tvwGroupFolderAccess->Move(60, 60, width - 120, height - picCommonFooter->Height() - 60);
+}
+
+void frmPerson::ShowPersonTab(bool Visible)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.ShowPersonTab"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (!Visible)
+            for (auto& c : picContainer) c->hide();
+        step(2);
+        tabsPerson->setVisible(Visible);
+        picCommonFooter->setVisible(Visible);
+        step(4);
+        for (QPushButton* b : {cmdOK[0].data(), cmdOK[1].data(), cmdCancel.data(), cmdApply.data(), cmdUndo.data()})
+            b->hide();
+        step(5);
+        if (Visible && (s_.IsTemplateMode || s_.IsGroupEditMode)) {
+            for (QPushButton* b : {cmdOK[0].data(), cmdOK[1].data(), cmdCancel.data(), cmdHelp.data()}) b->show();
+        } else {
+            cmdApply->show();
+            cmdUndo->show();
+        }
+        step(6);
+        cmdScan->hide();
+    });
+}
+
+void frmPerson::ShowTabContainer(int n)
+{
+    for (int i = 0; i < TabCount; ++i)
+        if (i != n) picContainer[i]->hide();
+    if (n >= 0 && n < TabCount) {
+        picContainer[n]->show();
+        picContainer[n]->raise();
+        picCommonFooter->raise();
+    }
+}
+
+void frmPerson::tabsPerson_Click()
+{
+    const controls::Tab tab = tabsPerson->SelectedItem();
+    if (!tab) return;
+    ShowTabContainer(tab.Key().mid(1).toInt());
+}
+
+void frmPerson::selectFirstTab()
+{
+    if (tabsPerson->Tabs().Count() > 0) tabsPerson->setSelectedItem(tabsPerson->Tabs().Item(1));
 }
 
 void frmPerson::HidePerson()
 {
-    if (tabsPerson) tabsPerson->hide();
-    const int32_t locked = lockedPersonId_;
-    lockedPersonId_ = 0;
-    record_ = ShownRecord();
-    if (locked > 0) mPublic::UnlockPerson(locked);
+    ShowPersonTab(false);
+    mPublic::UnlockPerson(s_.CurrentHostUserId);
 }
 
-bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
+// ---- Dirty state ----
+
+void frmPerson::RecordChanged(bool Changed)
 {
-    core::ErrorFrame frame(QStringLiteral("frmPerson.LoadPerson"));
-    bool loaded = false;
+    core::ErrorFrame frame(QStringLiteral("frmPerson.RecordChanged"));
     frame.run([&](core::Step& step) {
         step(1);
-        HidePerson();
+        if (s_.IsLoading) return;
         step(2);
-        hostapi::Security& security = core::Host().security();
-        security.setComponentType(hostapi::HostComponentType::Person);
-        if (!security.CanView()) {
-            ui::MsgBox(mPublic::GetResourceString(1357), ui::vbInformation, QStringLiteral("Pelmark Electronics"));
-            return;
-        }
+        s_.IsDirty = s_.ReadOnly ? false : Changed;
         step(3);
-        // The person stays locked from here until the editor hides it again.
-        if (!mPublic::LockPerson(HostUserId)) return;
-        lockedPersonId_ = HostUserId;
-        step(4);
-        adodb::Recordset rs = core::g_DBConnection->Execute(
-            QStringLiteral("select FirstName, LastName from Users where HostUserId = ?"), {HostUserId});
-        ShownRecord record;
-        record.HostUserId = HostUserId;
-        if (!rs.EOF_()) {
-            record.FirstName = rs.Fields(QStringLiteral("FirstName")).toString();
-            record.LastName = rs.Fields(QStringLiteral("LastName")).toString();
-        }
-        record.Changed = MadeFromTemplate;
-        record_ = record;
-        loaded = true;
+        cmdApply->setEnabled(s_.IsDirty);
+        cmdOK[1]->setEnabled(s_.IsDirty);
+        cmdUndo->setEnabled(s_.IsDirty);
     });
-    return loaded;
 }
 
-void frmPerson::AddNewPerson(int32_t, int32_t) {}
+// ---- Name fields ----
 
-bool frmPerson::HasRecordChanged() const { return record_.HostUserId != 0 && record_.Changed; }
+void frmPerson::txtPersonName_KeyPress(int, int& keyAscii)
+{
+    if (keyAscii == ',' || keyAscii == '%') {
+        QApplication::beep();
+        keyAscii = 0;
+    }
+}
+
+void frmPerson::txtPersonName_Change(int index)
+{
+    RecordChanged(true);
+    controls::TextBox* box = txtPersonName[index];
+    // A pasted name loses its commas.
+    if (box->text().contains(QLatin1Char(','))) {
+        QString text = box->text();
+        text.remove(QLatin1Char(','));
+        box->setText(text);
+        box->setCursorPosition(text.size());
+    }
+}
+
+void frmPerson::cmbPersonName_KeyPress(int index, int& keyAscii)
+{
+    if (keyAscii == ',' || keyAscii == '%') {
+        keyAscii = 0;
+        return;
+    }
+    if (cmbPersonName[index]->currentText().size() >= kNameComboMaxLength && keyAscii != 8) keyAscii = 0;
+}
+
+void frmPerson::cmbPersonName_Change(int) { RecordChanged(true); }
+
+void frmPerson::cmbPersonName_LostFocus(int index)
+{
+    controls::ComboBox* combo = cmbPersonName[index];
+    if (combo->currentText().size() <= kNameComboMaxLength) return;
+    combo->setEditText(combo->currentText().left(kNameComboMaxLength));
+    ui::MsgBox(mPublic::GetResourceString(3425), ui::vbInformation);
+}
+
+void frmPerson::Form_KeyPress(int keyAscii)
+{
+    if (keyAscii == 27) cmdCancel_Click();
+}
+
+// ---- Cancel, Undo, reload ----
+
+void frmPerson::cmdCancel_Click()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.cmdCancel_Click"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (s_.DesignMode) return;
+        step(2);
+        if (!parent_) return;
+        if (s_.IsGroupEditMode)
+            parent_->Callback(QStringLiteral("GroupEdit"), 0, QStringLiteral("CANCEL"), QString());
+        else if (s_.IsTemplateMode)
+            parent_->Callback(QStringLiteral("PersonTemplate"), s_.CurrentHostUserId, QStringLiteral("CANCEL"), QString());
+    });
+}
+
+void frmPerson::cmdUndo_Click()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.cmdUndo_Click"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (s_.DesignMode) return;
+        step(2);
+        if (!LeaveAllCellEdits()) return;
+        step(3);
+        // A person made from a template and not saved since is not shown again. (Its row is deleted
+        // by the save's record deletion, which comes with the save.)
+        if (s_.MadeFromTemplate)
+            HidePerson();
+        else
+            ReloadPerson();
+    });
+}
+
+void frmPerson::ReloadPerson()
+{
+    if (s_.CurrentHostUserId == -99)
+        AddNewPerson(s_.NewRecordGroupId, s_.NewRecordFolderId);
+    else
+        LoadPerson(s_.CurrentHostUserId, false);
+    RecordChanged(false);
+}
 
 bool frmPerson::LeaveAllCellEdits() { return true; }
 
@@ -147,10 +422,10 @@ bool frmPerson::VerifyRequiredPersonData()
     core::ErrorFrame frame(QStringLiteral("frmPerson.VerifyRequiredPersonData"));
     return frame.run(false, [&](core::Step& step) {
         step(1);
-        record_.FirstName = record_.FirstName.trimmed();
-        record_.LastName = record_.LastName.trimmed();
+        const QString first = txtPersonName[0]->text().trimmed();
+        const QString last = txtPersonName[1]->text().trimmed();
         step(2);
-        if (record_.FirstName.isEmpty() || record_.LastName.isEmpty()) {
+        if (first.isEmpty() || last.isEmpty()) {
             ui::MsgBox(mPublic::GetResourceString(1359), ui::vbInformation, core::ProductBoxTitle);
             return false;
         }
@@ -158,16 +433,9 @@ bool frmPerson::VerifyRequiredPersonData()
     });
 }
 
-bool frmPerson::SavePerson(bool Unloading)
-{
-    if (record_.HostUserId == 0 || !record_.Storable) return false;
-    record_.Changed = false;
-    if (!Unloading && parent_)
-        parent_->Callback(QStringLiteral("Person"), record_.HostUserId, QStringLiteral("APPLY"), QString());
-    return true;
-}
+bool frmPerson::SavePerson(bool) { return false; }
 
-void frmPerson::cmdUndo_Click() { record_.Changed = false; }
+// ---- Relays ----
 
 void frmPerson::Callback(const QString& Component, int32_t Id, const QString& Operation, const QString& Data)
 {
@@ -179,13 +447,4 @@ void frmPerson::SetAppBusy(bool busy)
     core::IgnoreErrors([&] {
         if (parent_) parent_->SetAppBusy(busy);
     });
-}
-
-void frmPerson::EnterDesignMode() { designMode_ = true; }
-void frmPerson::ExitDesignMode() { designMode_ = false; }
-
-void frmPerson::ShowRecord(const ShownRecord& record)
-{
-    record_ = record;
-    if (tabsPerson) tabsPerson->setVisible(record.HostUserId != 0);
 }

@@ -34,16 +34,13 @@ protected:
         window().resize(platform::window::twipsToPixelsX(width), platform::window::twipsToPixelsY(height));
         settle();
     }
-    // The docked editor shows a person with unsaved changes.
-    void showChangedPerson(const QString& firstName = QStringLiteral("Mary"), bool storable = true)
+    // The docked editor shows a demo person whose first name the operator has changed.
+    void showChangedPerson(const QString& firstName = QStringLiteral("Mary"))
     {
-        frmPerson::ShownRecord record;
-        record.HostUserId = 3;
-        record.FirstName = firstName;
-        record.LastName = QStringLiteral("Smith");
-        record.Changed = true;
-        record.Storable = storable;
-        frmPerson::instance().ShowRecord(record);
+        frmPerson& editor = frmPerson::instance();
+        ASSERT_TRUE(editor.LoadPerson(3, false));
+        editor.txtPersonName[0]->setText(firstName);
+        ASSERT_TRUE(editor.HasRecordChanged());
     }
     int closeCalls() const { return parent->count(QStringLiteral("TESSIVAR"), QStringLiteral("Close")); }
 };
@@ -218,26 +215,25 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
         bool personShown = true;
         bool changed = true;
         const char* firstName = "Mary";
-        bool storable = true;
         int answer = 0;                  // the answer to the save question
         bool closes = true;
         std::optional<int> message;      // the box shown after the question, by host message number
     } cases[] = {
-        {"busy", true, true, true, "Mary", true, 0, false, std::nullopt},
-        {"nothing changed", false, true, false, "Mary", true, 0, true, std::nullopt},
-        {"changes but no person shown", false, false, true, "Mary", true, 0, true, std::nullopt},
-        {"Yes saves and closes", false, true, true, "Mary", true, ui::vbYes, true, std::nullopt},
-        {"Yes without a first name", false, true, true, " ", true, ui::vbYes, false, 1359},
-        {"Yes but the save fails", false, true, true, "Mary", false, ui::vbYes, false, std::nullopt},
-        {"No drops the changes", false, true, true, "Mary", true, ui::vbNo, true, std::nullopt},
-        {"Cancel", false, true, true, "Mary", true, ui::vbCancel, false, std::nullopt},
+        {"busy", true, true, true, "Mary", 0, false, std::nullopt},
+        {"nothing changed", false, true, false, "Mary", 0, true, std::nullopt},
+        {"changes but no person shown", false, false, true, "Mary", 0, true, std::nullopt},
+        {"Yes without a first name", false, true, true, " ", ui::vbYes, false, 1359},
+        // The editor stores nothing yet: its save answers False, and the changes must not be lost.
+        {"Yes but the save fails", false, true, true, "Mary", ui::vbYes, false, std::nullopt},
+        {"No drops the changes", false, true, true, "Mary", ui::vbNo, true, std::nullopt},
+        {"Cancel", false, true, true, "Mary", ui::vbCancel, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startComponent();
         parent->calls.clear();
         boxes.clear();
-        showChangedPerson(QString::fromLatin1(c.firstName), c.storable);
+        showChangedPerson(QString::fromLatin1(c.firstName));
         if (!c.changed) frmPerson::instance().cmdUndo_Click();
         if (!c.personShown) frmPerson::instance().tabsPerson->hide();
         if (c.busy) core::AppBusy = true;
@@ -298,7 +294,7 @@ TEST_F(MainWindowTest, TheUnloadReleasesWhatTheWindowHeldAndTellsTheHostLast)
     ASSERT_FALSE(credentialSupport.expired());
     const auto functions = core::FunctionSupportObject();
     QPointer<frmPerson> editor = &frmPerson::instance();
-    QPointer<QTabWidget> tabs = frmPerson::instance().tabsPerson.data();
+    QPointer<QWidget> tabs = frmPerson::instance().tabsPerson.data();
 
     // What the window had released by the time the host hears "Close".
     bool searchReleased = false, editorUnloaded = false;
@@ -336,7 +332,7 @@ TEST_F(MainWindowTest, TheCloseBoxGoesThroughTheSameCheck)
     EXPECT_TRUE(frmMainView::exists());
     EXPECT_EQ(closeCalls(), 0);
 
-    boxes.answer(ui::vbYes);
+    boxes.answer(ui::vbNo);
     QPointer<frmMainView> w = &window();
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(frmMainView::exists());

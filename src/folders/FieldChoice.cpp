@@ -1,0 +1,42 @@
+#include "folders/FieldChoice.h"
+
+#include "core/ErrorFrame.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+namespace mPublic {
+
+void InitFieldComboFromDefaultList(QComboBox& combo, const QString& defaultList)
+{
+    core::ErrorFrame frame(QStringLiteral("mPublic.InitFieldComboFromDefaultList"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        combo.clear();
+        step(2);
+        if (defaultList.isEmpty()) return;
+        const QStringList pieces = defaultList.split(QLatin1Char('\r'));
+        step(3);
+        for (const QString& piece : pieces)
+            combo.addItem(piece.startsWith(QLatin1Char('\n')) ? piece.mid(1) : piece);
+        step(4);
+        // An editable combo takes the first entry as its text when it is added; it shows none.
+        if (combo.isEditable()) {
+            combo.setCurrentIndex(-1);
+            combo.setEditText(QString());
+        } else if (combo.count() > 0) {
+            combo.setCurrentIndex(0);
+        }
+    });
+}
+
+void OverlayControl(QWidget& control, QWidget& placeholder)
+{
+    const QRect place = placeholder.geometry();
+    placeholder.setVisible(false);
+    control.setGeometry(place.x(), place.y(), place.width(), control.height());
+    control.setVisible(true);
+    control.raise();
+}
+
+} // namespace mPublic

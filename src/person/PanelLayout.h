@@ -1,0 +1,23 @@
+#pragma once
+// Where the person editor panel's windows stand, in twips.
+#include <QWidget>
+
+class frmPerson;
+
+namespace person_layout {
+
+inline constexpr int TabStripWidth = 8400;
+inline constexpr int TabStripHeight = 4815;
+// The containers cover the tab strip's client area.
+inline constexpr int ContainerTopOffset = 400;
+inline constexpr int ContainerLeftOffset = 100;
+inline constexpr int ContainerHeightLoss = 450;
+inline constexpr int ContainerWidthLoss = 150;
+inline constexpr int FooterHeight = 480;
+
+// Places a widget in twips relative to its parent.
+void place(QWidget& widget, int left, int top, int width, int height);
+// The footer's buttons: Scan at the left, the main window's set and the dialog set at the right.
+void layoutFooter(frmPerson& panel);
+
+} // namespace person_layout

@@ -1,0 +1,292 @@
+// The General tab: the record's id and date, the name fields, and user-defined fields 1 to 14, each with
+// its caption label and the control its type asks for (a text box, an editable drop-down or a pick-only
+// list).
+#include "person/frmPerson.h"
+
+#include "core/Dates.h"
+#include "core/ErrorFrame.h"
+#include "core/FormUtils.h"
+#include "core/HostAccess.h"
+#include "folders/FieldChoice.h"
+#include "person/UdfValues.h"
+#include "person/PanelLayout.h"
+#include "platform/controls/Control.h"
+#include "setup/UdfTypes.h"
+
+#include <QLabel>
+
+namespace {
+
+using person_layout::place;
+
+constexpr int kFieldsPerColumn = 7;
+constexpr int kFirstFieldTop = 1050, kFieldRowStep = 360, kFieldHeight = 300;
+constexpr int kLabelWidth = 1500, kFieldWidth = 2350;
+constexpr int kColumnLeft[2] = {120, 4150};
+
+// The label's text colour from a stored RGB value (red in the low byte).
+QColor colorOf(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+bool isPickOnly(const QWidget* control)
+{
+    const auto* combo = qobject_cast<const controls::ComboBox*>(control);
+    return combo && combo->Style() == controls::vbComboDropdownList;
+}
+
+} // namespace
+
+void frmPerson::buildGeneralTab(QWidget* general)
+{
+    auto label = [general](const QString& name, const QString& text, int left, int top, int width) {
+        auto* l = new QLabel(text, general);
+        if (!name.isEmpty()) l->setObjectName(name);
+        place(*l, left, top, width, 270);
+        return l;
+    };
+    label({}, QStringLiteral("ID:"), 120, 60, 380);
+    lblIdentity = label(QStringLiteral("lblIdentity"), {}, 500, 60, 2000);
+    label({}, QStringLiteral("Record Last Updated:"), 4500, 60, 1850);
+    lblLastUpdated = label(QStringLiteral("lblLastUpdated"), {}, 6400, 60, 1600);
+
+    // Title, first, middle, last name and suffix, left to right.
+    struct NameSlot { const char* caption; int left, width; };
+    const NameSlot nameSlots[5] = {{"Title", 120, 900}, {"First Name", 1100, 1900}, {"Middle Name", 3100, 1200},
+                               {"Last Name", 4400, 2500}, {"Suffix", 7000, 1000}};
+    for (const auto& s : nameSlots) label({}, QString::fromLatin1(s.caption), s.left, 360, s.width);
+    for (int i = 0; i < 2; ++i) {
+        auto* combo = new controls::ComboBox(controls::vbComboDropdown, general);
+        combo->setObjectName(QStringLiteral("cmbPersonName%1").arg(i));
+        const NameSlot& s = nameSlots[i == 0 ? 0 : 4];
+        place(*combo, s.left, 600, s.width, kFieldHeight);
+        connect(combo, &controls::ComboBox::KeyPress, this, [this, i](int* key) { cmbPersonName_KeyPress(i, *key); });
+        connect(combo, &controls::ComboBox::Change, this, [this, i] { cmbPersonName_Change(i); });
+        connect(combo, &controls::ComboBox::Click, this, [this, i] { cmbPersonName_Change(i); });
+        connect(combo, &controls::ComboBox::LostFocus, this, [this, i] { cmbPersonName_LostFocus(i); });
+        cmbPersonName[i] = combo;
+    }
+    const int boxSlot[3] = {1, 3, 2};   // first, last, middle
+    const int maxLength[3] = {32, 80, 32};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new controls::TextBox(general);
+        box->setObjectName(QStringLiteral("txtPersonName%1").arg(i));
+        box->setMaxLength(maxLength[i]);
+        const NameSlot& s = nameSlots[boxSlot[i]];
+        place(*box, s.left, 600, s.width, kFieldHeight);
+        connect(box, &controls::TextBox::KeyPress, this, [this, i](int* key) { txtPersonName_KeyPress(i, *key); });
+        connect(box, &controls::TextBox::Change, this, [this, i] { txtPersonName_Change(i); });
+        txtPersonName[i] = box;
+    }
+
+    for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) {
+        const int column = n <= kFieldsPerColumn ? 0 : 1;
+        const int top = kFirstFieldTop + ((n - 1) % kFieldsPerColumn) * kFieldRowStep;
+        lblUserdefined[n] = label(QStringLiteral("lblUserdefined%1").arg(n), QStringLiteral("User Defined %1:").arg(n),
+                                  kColumnLeft[column], top, kLabelWidth);
+        auto* box = new controls::TextBox(general);
+        box->setObjectName(QStringLiteral("txtPersonField%1").arg(n));
+        box->setMaxLength(setup::MaxUDFValueLength);
+        place(*box, kColumnLeft[column] + kLabelWidth + 30, top, kFieldWidth, kFieldHeight);
+        connect(box, &controls::TextBox::Change, this, [this, n] { txtPersonField_Change(n); });
+        txtPersonField[n] = box;
+        m_UDFControls[n] = box;
+        m_UDFType[n] = setup::UDFT_Text;
+    }
+    cmbHiddenSortedCombo = new controls::ComboBox(controls::vbComboDropdownList, general);
+    cmbHiddenSortedCombo->setObjectName(QStringLiteral("cmbHiddenSortedCombo"));
+    cmbHiddenSortedCombo->hide();
+}
+
+controls::ComboBox* frmPerson::fieldCombo(QMap<int, QPointer<controls::ComboBox>>& combos, int fieldNo,
+                                          controls::ComboStyle style)
+{
+    QPointer<controls::ComboBox>& combo = combos[fieldNo];
+    if (!combo) {
+        // Made on demand, in the place and with the properties of the field's text box.
+        combo = new controls::ComboBox(style, txtPersonField[fieldNo]->parentWidget());
+        combo->setObjectName(QStringLiteral("%1%2")
+                                 .arg(style == controls::vbComboDropdownList ? QStringLiteral("cmbPersonFieldDropdownList")
+                                                                             : QStringLiteral("cmbPersonFieldDropdown"))
+                                 .arg(fieldNo));
+        combo->setGeometry(txtPersonField[fieldNo]->geometry());
+        combo->setMaxVisibleItems(12);
+        connect(combo, &controls::ComboBox::Change, this, [this, fieldNo] { txtPersonField_Change(fieldNo); });
+        connect(combo, &controls::ComboBox::Click, this, [this, fieldNo] { txtPersonField_Change(fieldNo); });
+        watchKeys(combo);
+    }
+    return combo;
+}
+
+void frmPerson::LoadUserDefinedFieldSetups()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.LoadUserDefinedFieldSetups"));
+    // Filling the lists raises their change events; they change no record.
+    const bool wasLoading = s_.IsLoading;
+    s_.IsLoading = true;
+    core::OnExit restore([&] { s_.IsLoading = wasLoading; });
+    frame.run([&](core::Step& step) {
+        step(1);
+        adodb::Recordset rs = core::DB().Execute(QStringLiteral(
+            "select FieldNo, caption, color, Type, ListDefaults from UserDefinedFieldSetup where FieldNo <= ? order by FieldNo"),
+            {setup::GeneralTabUDFCount});
+        core::OnExit close([&] { rs.Close(); });
+        // A field without a definition shows neither label nor control.
+        for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) m_UDFControls[n] = nullptr;
+        m_AddedListEntry.fill(false);
+        step(2);
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const int n = rs.Fields(QStringLiteral("FieldNo")).toInt();
+            if (n < 1 || n > setup::GeneralTabUDFCount) continue;
+            const int type = rs.Fields(QStringLiteral("Type")).toInt();
+            core::IgnoreErrors([&] { lblUserdefined[n]->setText(rs.Fields(QStringLiteral("caption")).toString()); });
+            core::IgnoreErrors([&] {
+                QPalette palette = lblUserdefined[n]->palette();
+                palette.setColor(QPalette::WindowText, colorOf(rs.Fields(QStringLiteral("color")).toInt()));
+                lblUserdefined[n]->setPalette(palette);
+            });
+            m_UDFType[n] = type;
+            if (setup::IsListFieldType(type)) {
+                const bool pickOnly = setup::IsPickOnlyFieldType(type);
+                controls::ComboBox* combo = pickOnly ? fieldCombo(cmbPersonFieldDropdownList, n, controls::vbComboDropdownList)
+                                                     : fieldCombo(cmbPersonFieldDropdown, n, controls::vbComboDropdown);
+                combo->setVisible(true);
+                m_UDFControls[n] = combo;
+                const QString list = rs.Fields(QStringLiteral("ListDefaults")).toString();
+                core::IgnoreErrors([&] { mPublic::InitFieldComboFromDefaultList(*combo, list); });
+                const bool ascending = type == setup::UDFT_DropDownSortedAsc || type == setup::UDFT_DropDownListSortedAsc;
+                const bool descending = type == setup::UDFT_DropDownSortedDesc || type == setup::UDFT_DropDownListSortedDesc;
+                if (ascending || descending)
+                    core::IgnoreErrors([&] {
+                        mPublic::SortCombo(*combo, descending ? QStringLiteral("DSC") : QStringLiteral("ASC"), *cmbHiddenSortedCombo);
+                    });
+            } else {
+                m_UDFControls[n] = txtPersonField[n];
+            }
+        }
+        step(3);
+        DisplayUserDefinedControls();
+        step(4);
+        InitTabContainers();
+        step(5);
+        for (auto& c : picContainer) c->hide();
+    });
+}
+
+void frmPerson::DisplayUserDefinedControls()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.DisplayUserDefinedControls"));
+    frame.run([&](core::Step& step) {
+        QWidget* previous = cmbPersonName[1];
+        for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) {
+            step(n);
+            QWidget* control = m_UDFControls[n];
+            // The drop-downs the field no longer uses stay out of sight.
+            for (auto* combos : {&cmbPersonFieldDropdown, &cmbPersonFieldDropdownList}) {
+                const auto it = combos->constFind(n);
+                if (it != combos->constEnd() && *it && it->data() != control) (*it)->hide();
+            }
+            if (!control) {
+                lblUserdefined[n]->hide();
+                txtPersonField[n]->hide();
+                continue;
+            }
+            lblUserdefined[n]->show();
+            mPublic::OverlayControl(*control, *txtPersonField[n]);
+            // The fields take the tab positions after the name fields, in field order.
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    });
+}
+
+QString frmPerson::UDFControlText(int fieldNo) const
+{
+    QWidget* control = UDFControl(fieldNo);
+    if (auto* combo = qobject_cast<controls::ComboBox*>(control)) return combo->Text();
+    if (auto* box = qobject_cast<controls::TextBox*>(control)) return box->text();
+    return QString();
+}
+
+void frmPerson::setUDFControlText(int fieldNo, const QString& text)
+{
+    QWidget* control = UDFControl(fieldNo);
+    if (auto* combo = qobject_cast<controls::ComboBox*>(control))
+        combo->setText(text);
+    else if (auto* box = qobject_cast<controls::TextBox*>(control))
+        box->setText(text);
+}
+
+void frmPerson::RestoreDefinedListItems(int fieldNo)
+{
+    if (!m_AddedListEntry[fieldNo]) return;
+    m_AddedListEntry[fieldNo] = false;
+    if (auto* combo = qobject_cast<controls::ComboBox*>(UDFControl(fieldNo)))
+        if (combo->count() > 0) combo->removeItem(combo->count() - 1);
+}
+
+bool frmPerson::LoadUDFs(int32_t HostUserId)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.LoadUDFs"));
+    return frame.run(false, [&](core::Step& step) {
+        step(1);
+        adodb::Recordset rs = core::DB().ExecuteProcedure(QStringLiteral("qrv_FetchUDFByUserAndTabNumber"), {HostUserId, 0});
+        step(2);
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const int n = rs.Fields(QStringLiteral("FieldNo")).toInt();
+            QWidget* c = UDFControl(n);
+            if (!c) continue;
+            const int type = rs.Fields(QStringLiteral("Type")).toInt();
+            const QString value = rs.Fields(QStringLiteral("value")).toString();
+            RestoreDefinedListItems(n);
+            if (isPickOnly(c)) {
+                auto* list = static_cast<controls::ComboBox*>(c);
+                mPublic::SelectListItemByText(*list, value);
+                // A stored value the list no longer offers stays on view, as an entry of this record only,
+                // so that a save does not silently empty it.
+                if (list->currentIndex() < 0 && !value.isEmpty()) {
+                    list->addItem(value);
+                    list->setCurrentIndex(list->count() - 1);
+                    m_AddedListEntry[n] = true;
+                }
+            } else if (auto* combo = qobject_cast<controls::ComboBox*>(c)) {
+                combo->setEditText(value);
+            } else if (auto* box = qobject_cast<controls::TextBox*>(c)) {
+                if (type == setup::UDFT_Date) {
+                    const QDate date = mPublic::ParseStoredUdfDate(value);
+                    box->setText(date.isValid() ? mPublic::FormatUdfDate(date) : QString());
+                } else {
+                    box->setText(value);
+                }
+            }
+            CacheGeneralTabUDFs();
+            if (!s_.IsTemplateMode)
+                c->setEnabled(core::Host().PermissionGranted(10, hostapi::HostPermission::GeneralTabUDFs));
+            else if ((type == setup::UDFT_AutoUniqueNumber || type == setup::UDFT_AutoSequentialNumber)
+                     && !UDFControlText(n).isEmpty())
+                c->setEnabled(false);
+        }
+        rs.Close();
+        return true;
+    });
+}
+
+void frmPerson::CacheGeneralTabUDFs()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.CacheGeneralTabUDFs"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) m_GeneralTabUDFCache[n] = UDFControlText(n);
+    });
+}
+
+QString frmPerson::GetUDFValue(int16_t FieldNo)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.GetUDFValue"));
+    return frame.run(QString(), [&](core::Step& step) {
+        step(1);
+        if (FieldNo >= 1 && FieldNo <= setup::GeneralTabUDFCount) return UDFControlText(FieldNo);
+        // Fields above 14 live in the tab grids, which are still to come.
+        return QString();
+    });
+}
+
+void frmPerson::txtPersonField_Change(int) { RecordChanged(true); }
