@@ -16,11 +16,12 @@ void fillBase(adodb::Connection& c, const DemoOptions&)
 {
     struct Field { int no; const char* caption; int type; const char* list; };
     const Field fields[] = {
-        {1, "Employee ID", -1, ""},
-        {2, "Department", 0, "Engineering\r\nFinance\r\nSales\r\nOperations\r\nSecurity"},
+        // An automatic sequential number, a pick-only list, a sorted drop-down and a date among them.
+        {1, "Employee ID", 11, ""},
+        {2, "Department", 2, "Engineering\r\nFinance\r\nSales\r\nOperations\r\nSecurity"},
         {3, "Job Title", -1, ""},
         {4, "Phone Extension", -1, ""},
-        {5, "Building", -1, ""},
+        {5, "Building", 3, "Building C\r\nBuilding A\r\nBuilding B"},
         {6, "Floor", -1, ""},
         {7, "Office", -1, ""},
         {8, "Cost Center", -1, ""},
@@ -164,7 +165,7 @@ void fillPersons(adodb::Connection& c, const DemoOptions& options)
         }
 
         QString values[15];
-        values[1] = QStringLiteral("E%1").arg(10000 + id);
+        values[1] = QString::number(10000 + id);
         values[2] = group == 2 && folder >= 0 ? QString::fromUtf8(folders[folder < 4 ? 0 : folder < 6 ? 4 : 6].name)
                                                : QString::fromUtf8(departments[next(std::size(departments))]);
         values[4] = QString::number(2000 + int(next(800)));
@@ -176,6 +177,9 @@ void fillPersons(adodb::Connection& c, const DemoOptions& options)
         for (int field = 1; field <= 14; ++field) row << id << field << values[field];
         exec(c, kFourteenValues, row);
     }
+
+    // The next new person's employee number follows the last one handed out.
+    exec(c, "update UserDefinedFieldSetup set AutoSequentialValue = ? where FieldNo = 1", {10000 + count});
 
     // A person template, with its own value rows.
     const int templateId = count + 1;

@@ -177,9 +177,9 @@ void frmPerson::watchKeys(QWidget* widget)
 bool frmPerson::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        QPointer<frmPerson> alive(this);
+        // Handled once, where it was typed: it goes no further up the windows.
         Form_KeyPress(27);
-        if (!alive) return true;
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -65,6 +65,7 @@ bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
         if (!shown) ShowPersonTab(false);
     });
     auto fail = [&] {
+        core::IgnoreErrors([&] { ClearRecordControls(); });
         s_.IsLoading = false;
         mPublic::UnlockPerson(s_.CurrentHostUserId);
         return false;
