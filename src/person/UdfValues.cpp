@@ -196,9 +196,12 @@ QString UdfDateDisplayFormat()
         const QChar c = pattern[i];
         int run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-        // A lone d or M becomes two digits; names of days and months stay as they are.
+        // A lone d or M becomes two digits; names of days and months stay as they are. A two-digit year
+        // becomes four, so that the shown text reads back as the same date.
         if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && run == 1)
             out += QString(2, c);
+        else if (c == QLatin1Char('y') && run == 2)
+            out += QStringLiteral("yyyy");
         else
             out += pattern.mid(i, run);
         i += run;

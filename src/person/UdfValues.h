@@ -54,8 +54,8 @@ UdfDate FetchUDFDate(int32_t HostUserId, int16_t FieldNo);
 // commas), joined in list order without separators; an entry that names no field adds nothing.
 QString FetchConcatenatedUDFValues(int32_t CredentialId, const QString& FieldList);
 
-// A date field's value as shown: the computer's short date form with day and month of two digits. The
-// shown text is read back with the same pattern.
+// A date field's value as shown: the computer's short date form with day and month of two digits and
+// the year of four. The shown text is read back with the same pattern.
 QString UdfDateDisplayFormat();
 QString FormatUdfDate(const QDate& date);
 QDate ParseShownUdfDate(const QString& text);
