@@ -410,3 +410,56 @@ TEST_F(PanelTest, ANewRecordsRowHasEmptyNamesTheSharedImagesAndOneValueRowPerFie
 }
 
 } // namespace
+
+#include "coreservices/ForwardingHost.h"
+
+namespace {
+
+// A security object whose answers for persons fail as a host object fails.
+class FailingSecurity : public hostapi::Security {
+public:
+    explicit FailingSecurity(hostapi::Security& inner) : inner_(inner) {}
+    bool failSave = false, failView = false;
+    void setComponentType(int16_t type) override { inner_.setComponentType(type); }
+    int16_t ComponentType() const override { return inner_.ComponentType(); }
+    bool CanView() override { return failView ? fail() : inner_.CanView(); }
+    bool CanSave() override { return failSave ? fail() : inner_.CanSave(); }
+    bool CanAddNew() override { return inner_.CanAddNew(); }
+    bool CanDelete() override { return inner_.CanDelete(); }
+    hostapi::SubPermission SubPermissions(const QString& key) override { return inner_.SubPermissions(key); }
+
+private:
+    static bool fail()
+    {
+        throw platform::ComError(platform::errnum::AutomationException, QStringLiteral("the host failed"), QStringLiteral("host"));
+    }
+    hostapi::Security& inner_;
+};
+
+class FailingSecurityHost : public ForwardingHost {
+public:
+    explicit FailingSecurityHost(hostapi::NTConnectionPtr inner) : ForwardingHost(inner), security_(inner->security()) {}
+    hostapi::Security& security() override { return security_; }
+    FailingSecurity security_;
+};
+
+TEST_F(PanelTest, AFailingRightsTestNeverLetsARecordBeStoredOrShown)
+{
+    auto failing = std::make_shared<FailingSecurityHost>(host);
+    core::g_NTConnection = failing;
+    failing->security_.failSave = true;
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    EXPECT_TRUE(panel().State().ReadOnly) << "without an answer the record may be looked at, not stored";
+    panel().txtPersonName[0]->setText(QStringLiteral("Maria"));
+    EXPECT_FALSE(panel().HasRecordChanged());
+
+    failing->security_.failSave = false;
+    failing->security_.failView = true;
+    boxes.clear();
+    EXPECT_FALSE(panel().LoadPerson(john, false));
+    EXPECT_EQ(boxes.texts(), QStringList{text(1357)});
+    EXPECT_TRUE(panel().tabsPerson->isHidden());
+    core::g_NTConnection = host;
+}
+
+} // namespace
