@@ -45,7 +45,7 @@ void frmPerson::buildGeneralTab(QWidget* general)
     };
     label({}, QStringLiteral("ID:"), 120, 60, 380);
     lblIdentity = label(QStringLiteral("lblIdentity"), {}, 500, 60, 2000);
-    label({}, QStringLiteral("Record Last Updated:"), 4500, 60, 1850);
+    label({}, QStringLiteral("Record Last Updated:"), 4150, 60, 2200);
     lblLastUpdated = label(QStringLiteral("lblLastUpdated"), {}, 6400, 60, 1600);
 
     // Title, first, middle, last name and suffix, left to right.
