@@ -1,8 +1,9 @@
 #pragma once
-// Placing the controls of the lifecycle dialogs in twips, and centring a dialog.
+// Placing the controls of the lifecycle dialogs in twips, centring a dialog, and unloading a shared one.
 #include "platform/window/Window.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -26,5 +27,22 @@ inline void centre(QWidget* w, const QWidget* over = nullptr)
     frame.moveCenter(area.center());
     w->move(frame.topLeft());
 }
+
+// Unloads a shared window: the instance is forgotten at once, `formUnload` runs, and the window goes once
+// the code on the stack (possibly its own handler) has left.
+template <class W>
+void unloadShared(QPointer<W>& instance, void (W::*formUnload)())
+{
+    W* w = instance.data();
+    if (!w) return;
+    instance = nullptr;
+    (w->*formUnload)();
+    w->hide();
+    w->deleteLater();
+}
+
+// The window flags of the lifecycle dialogs: fixed border, a close box, no minimize or maximize box.
+inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                                                      Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 } // namespace lifecycle

@@ -42,20 +42,10 @@ frmConcatenateUDFs& frmConcatenateUDFs::instance()
 
 bool frmConcatenateUDFs::isLoaded() { return !s_instance.isNull(); }
 
-void frmConcatenateUDFs::Unload()
-{
-    frmConcatenateUDFs* w = s_instance.data();
-    if (!w) return;
-    s_instance = nullptr;
-    w->Form_Unload();
-    // The editor may unload the window from inside one of its answers: it goes once that code has left.
-    w->hide();
-    w->deleteLater();
-}
+void frmConcatenateUDFs::Unload() { lifecycle::unloadShared(s_instance, &frmConcatenateUDFs::Form_Unload); }
 
 frmConcatenateUDFs::frmConcatenateUDFs()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, lifecycle::kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("frmConcatenateUDFs"));
     setWindowTitle(QStringLiteral("Concatenate UDFs "));
