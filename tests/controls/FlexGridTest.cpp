@@ -241,4 +241,61 @@ TEST_F(FlexGridTest, ColumnsAlignAsSetOrByContent)
     EXPECT_EQ(errorOf([&] { grid.setColAlignment(2, static_cast<FlexAlignment>(10)); }), err::InvalidPropertyValue);
 }
 
+TEST_F(FlexGridTest, RowsComeFromTabSeparatedTextAndTheLastNonFixedRowStays)
+{
+    grid.setRows(1);
+    grid.AddItem(QStringLiteral("a\t15\tBadge"));
+    grid.AddItem(QStringLiteral("b\t16\tLocker\tBlue\tdropped"));
+    grid.AddItem(QStringLiteral("c"), 1);                 // inserted above the others
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(column(0), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(column(2), (QStringList{"", "Badge", "Locker"}));
+    EXPECT_EQ(column(3), (QStringList{"", "", "Blue"}));   // fields beyond the last column are dropped
+    grid.setRowData(3, 7);
+    grid.RemoveItem(1);
+    EXPECT_EQ(column(0), (QStringList{"a", "b"}));
+    EXPECT_EQ(grid.RowData(2), 7);                        // row data moves with its row
+    grid.RemoveItem(2);
+    EXPECT_EQ(errorOf([&] { grid.RemoveItem(1); }), err::CannotRemoveLastNonFixedRow);
+    grid.setFixedRows(0);                                 // unfixed, the heading lets the last data row go
+    grid.RemoveItem(1);
+    EXPECT_EQ(grid.Rows(), 1);
+    EXPECT_EQ(shown(2), (QStringList{"Caption"}));
+    grid.setFixedRows(1);
+
+    struct Case { const char* what; std::function<void()> f; int32_t error; } cases[] = {
+        {"removing the heading row", [&] { grid.RemoveItem(0); }, err::SubscriptOutOfRange},
+        {"removing beyond the last row", [&] { grid.RemoveItem(1); }, err::SubscriptOutOfRange},
+        {"adding beyond the end", [&] { grid.AddItem(QStringLiteral("x"), 2); }, err::SubscriptOutOfRange},
+        {"two fixed rows", [&] { grid.setFixedRows(2); }, err::InvalidPropertyValue},
+        {"an unknown merge", [&] { grid.setMergeCells(static_cast<FlexMergeCells>(5)); }, err::InvalidPropertyValue},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.f), c.error) << c.what;
+}
+
+TEST_F(FlexGridTest, FreeMergingJoinsEqualNeighboursOfTheMergingColumnsOnly)
+{
+    grid.setRows(1);
+    for (const char* row : {"Unlock\tA", "Unlock\tA", "Unlock\tB", "Lock\tB", "\tC", "\tC", "Unlock\tC"})
+        grid.AddItem(QString::fromLatin1(row));
+    // The cells drawn in a column, top to bottom, by the number of rows each covers.
+    auto drawn = [&](int col) {
+        QList<int> out;
+        for (int r = 0; r < grid.table()->rowCount(); r += grid.table()->rowSpan(r, col)) out << grid.table()->rowSpan(r, col);
+        return out;
+    };
+    const QList<int> none{1, 1, 1, 1, 1, 1, 1};
+    grid.setMergeCol(0, true);
+    EXPECT_EQ(drawn(0), none);                            // merging is off until MergeCells says free
+    grid.setMergeCells(flexMergeFree);
+    EXPECT_EQ(drawn(0), (QList<int>{3, 1, 1, 1, 1}));     // empty cells never merge
+    EXPECT_EQ(drawn(1), none);                            // a column that does not merge
+    grid.setTextMatrix(3, 0, QStringLiteral("Lock"));
+    EXPECT_EQ(drawn(0), (QList<int>{2, 2, 1, 1, 1}));
+    grid.RemoveItem(1);
+    EXPECT_EQ(drawn(0), (QList<int>{1, 2, 1, 1, 1}));
+    grid.setMergeCells(flexMergeNever);
+    EXPECT_EQ(drawn(0), (QList<int>{1, 1, 1, 1, 1, 1}));
+}
+
 } // namespace

@@ -15,6 +15,7 @@ QString descriptionOf(int32_t number)
     case err::SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
     case err::InvalidRowValue: return QStringLiteral("Invalid Row value");
     case err::InvalidColValue: return QStringLiteral("Invalid Col value");
+    case err::CannotRemoveLastNonFixedRow: return QStringLiteral("Cannot remove last non-fixed row");
     case err::IndexOutOfBounds: return QStringLiteral("Index out of bounds");
     case err::ElementNotFound: return QStringLiteral("Element not found");
     case err::KeyNotUnique: return QStringLiteral("Key is not unique in collection");

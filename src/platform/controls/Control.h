@@ -19,6 +19,7 @@ inline constexpr int32_t InvalidPicture = 481;         // "Invalid picture"
 inline constexpr int32_t SubscriptOutOfRange = 381;    // "Subscript out of range" (a grid row or column)
 inline constexpr int32_t InvalidRowValue = 30009;      // "Invalid Row value" (a grid's current row)
 inline constexpr int32_t InvalidColValue = 30010;      // "Invalid Col value" (a grid's current column)
+inline constexpr int32_t CannotRemoveLastNonFixedRow = 30015;   // "Cannot remove last non-fixed row"
 inline constexpr int32_t IndexOutOfBounds = 35600;     // "Index out of bounds"
 inline constexpr int32_t ElementNotFound = 35601;      // "Element not found"
 inline constexpr int32_t KeyNotUnique = 35602;         // "Key is not unique in collection"

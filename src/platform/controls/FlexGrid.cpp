@@ -196,6 +196,7 @@ void FlexGrid::setRows(int rows)
     }
     row_ = std::min(row_, rows - 1);
     rowSel_ = std::min(rowSel_, rows - 1);
+    applyMerges();
     showCurrent();
 }
 
@@ -207,6 +208,7 @@ void FlexGrid::setCols(int cols)
     table_->setColumnCount(cols);
     colWidths_.resize(static_cast<size_t>(cols), -1);
     alignments_.resize(static_cast<size_t>(cols), flexAlignGeneral);
+    mergeCols_.resize(static_cast<size_t>(cols), false);
     for (int c = before; c < cols; ++c) {
         table_->setHorizontalHeaderItem(c, makeItem(c));
         for (int r = 1; r < Rows(); ++r) table_->setItem(r - 1, c, makeItem(c));
@@ -214,7 +216,89 @@ void FlexGrid::setCols(int cols)
     }
     col_ = std::min(col_, cols - 1);
     colSel_ = std::min(colSel_, cols - 1);
+    applyMerges();
     showCurrent();
+}
+
+void FlexGrid::setFixedRows(int rows)
+{
+    if (rows < 0 || rows > 1) throwError(err::InvalidPropertyValue, kSource);
+    fixedRows_ = rows;
+}
+
+void FlexGrid::AddItem(const QString& item, int index)
+{
+    if (index == -1) index = Rows();
+    if (index < 1 || index > Rows()) throwError(err::SubscriptOutOfRange, kSource);
+    table_->insertRow(index - 1);
+    rowData_.insert(rowData_.begin() + index, 0);
+    rowHeights_.insert(rowHeights_.begin() + index, -1);
+    const QStringList fields = item.split(QLatin1Char('\t'));
+    for (int c = 0; c < Cols(); ++c) {
+        QTableWidgetItem* it = makeItem(c);
+        if (c < fields.size()) it->setText(fields[c]);
+        table_->setItem(index - 1, c, it);
+    }
+    applyRowHeight(index);
+    if (row_ >= index && row_ > 0) ++row_;
+    if (rowSel_ >= index && rowSel_ > 0) ++rowSel_;
+    applyMerges();
+    showCurrent();
+}
+
+void FlexGrid::RemoveItem(int index)
+{
+    if (index < 1 || index >= Rows()) throwError(err::SubscriptOutOfRange, kSource);
+    if (Rows() - fixedRows_ <= 1) throwError(err::CannotRemoveLastNonFixedRow, kSource);
+    table_->removeRow(index - 1);
+    rowData_.erase(rowData_.begin() + index);
+    rowHeights_.erase(rowHeights_.begin() + index);
+    auto follow = [&](int& r) {
+        if (r > index) --r;
+        r = std::min(r, Rows() - 1);
+    };
+    follow(row_);
+    follow(rowSel_);
+    applyMerges();
+    showCurrent();
+}
+
+void FlexGrid::setMergeCells(FlexMergeCells how)
+{
+    if (how != flexMergeNever && how != flexMergeFree) throwError(err::InvalidPropertyValue, kSource);
+    mergeCells_ = how;
+    applyMerges();
+}
+
+bool FlexGrid::MergeCol(int col) const
+{
+    checkCell(0, col);
+    return mergeCols_[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setMergeCol(int col, bool merge)
+{
+    checkCell(0, col);
+    mergeCols_[static_cast<size_t>(col)] = merge;
+    applyMerges();
+}
+
+void FlexGrid::applyMerges()
+{
+    table_->clearSpans();
+    if (mergeCells_ == flexMergeNever) return;
+    const int rows = table_->rowCount();
+    for (int c = 0; c < Cols(); ++c) {
+        if (!mergeCols_[static_cast<size_t>(c)]) continue;
+        int first = 0;
+        while (first < rows) {
+            const QString text = table_->item(first, c)->text();
+            int last = first;
+            while (last + 1 < rows && !text.isEmpty() && table_->item(last + 1, c)->text() == text) ++last;
+            if (last > first) table_->setSpan(first, c, last - first + 1, 1);
+            first = last + 1;
+        }
+    }
 }
 
 QTableWidgetItem* FlexGrid::makeItem(int col) const { return new detail::FlexItem(this, col); }
@@ -291,7 +375,13 @@ void FlexGrid::showCurrent()
 // ---- cells ----
 
 QString FlexGrid::TextMatrix(int row, int col) const { return cell(row, col)->text(); }
-void FlexGrid::setTextMatrix(int row, int col, const QString& text) { cell(row, col)->setText(text); }
+void FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    QTableWidgetItem* it = cell(row, col);
+    if (it->text() == text) return;
+    it->setText(text);
+    if (row > 0 && mergeCells_ != flexMergeNever && mergeCols_[static_cast<size_t>(col)]) applyMerges();
+}
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }
 void FlexGrid::setText(const QString& text) { setTextMatrix(row_, col_, text); }
 
@@ -514,6 +604,7 @@ void FlexGrid::setSort(FlexSort how)
         rowData_[static_cast<size_t>(r)] = line.data;
         for (int c = 0; c < Cols(); ++c) table_->setItem(r - 1, c, line.items[static_cast<size_t>(c)]);
     }
+    applyMerges();
     showCurrent();
 }
 

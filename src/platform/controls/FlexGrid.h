@@ -15,6 +15,11 @@
 //   A click on the heading row or on empty space raises Click without moving the current cell;
 //   MouseRow and MouseCol tell where the mouse was (-1 on empty space);
 // - Scroll is raised whenever the visible part moves (scroll bars, wheel, keys), never by a click.
+//
+// The summary grids also build their rows from tab-separated texts (AddItem), remove rows (RemoveItem,
+// which refuses the last row that is not fixed) and merge neighbouring equal cells of chosen columns
+// into one (MergeCells free with MergeCol). Row 0 is always drawn as the heading row; FixedRows 0 only
+// lets RemoveItem take the last data row.
 #include "platform/controls/Control.h"
 
 #include <QColor>
@@ -33,6 +38,13 @@ enum FlexAlignment {
     flexAlignCenterTop = 3, flexAlignCenterCenter = 4, flexAlignCenterBottom = 5,
     flexAlignRightTop = 6, flexAlignRightCenter = 7, flexAlignRightBottom = 8,
     flexAlignGeneral = 9,   // the default: numbers right, other text left, centred vertically
+};
+
+enum FlexMergeCells {
+    flexMergeNever = 0,
+    // Neighbouring data cells of a merging column (MergeCol) with the same, non-empty text are drawn as
+    // one cell; the heading row never merges with the data.
+    flexMergeFree = 1,
 };
 
 enum FlexSort {
@@ -56,7 +68,22 @@ public:
     void setRows(int rows);
     int Cols() const;
     void setCols(int cols);                 // at least 1 (else 380); same rules as Rows
-    int FixedRows() const { return 1; }
+    // 1 (the default) or 0; other values raise 380.
+    int FixedRows() const { return fixedRows_; }
+    void setFixedRows(int rows);
+
+    // Inserts a data row at `index` (1 to Rows; -1 at the end) whose cells, from column 0, take the
+    // fields of `item` separated by tab characters; fields beyond the last column are dropped. An index
+    // outside raises 381.
+    void AddItem(const QString& item, int index = -1);
+    // Removes data row `index` (1 to Rows - 1, else 381). The last row that is not fixed cannot be
+    // removed: with FixedRows 1 and one data row that raises 30015.
+    void RemoveItem(int index);
+
+    FlexMergeCells MergeCells() const { return mergeCells_; }
+    void setMergeCells(FlexMergeCells how);   // a value outside the enumeration raises 380
+    bool MergeCol(int col) const;
+    void setMergeCol(int col, bool merge);
 
     // The current cell. Any cell may be made current by code, headings included (to format them);
     // outside the grid raises 30009 / 30010. Setting either collapses the selection to the current cell.
@@ -139,6 +166,8 @@ private:
     int xOfCol(int col) const;              // pixels from the grid's left edge
     int yOfRow(int row) const;
     Qt::Alignment qtAlignment(int col, const QString& text) const;
+    // Draws the neighbouring equal cells of the merging columns as one (spans of the Qt table).
+    void applyMerges();
 
     detail::FlexTable* table_;
     int row_ = 1, col_ = 0, rowSel_ = 1, colSel_ = 0;
@@ -148,6 +177,9 @@ private:
     std::vector<int> rowHeights_;           // twips, -1 default
     std::vector<int> colWidths_;            // twips, -1 default
     std::vector<FlexAlignment> alignments_;
+    std::vector<bool> mergeCols_;
+    int fixedRows_ = 1;
+    FlexMergeCells mergeCells_ = flexMergeNever;
     friend class detail::FlexItem;
 };
 
