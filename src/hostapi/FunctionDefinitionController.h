@@ -3,6 +3,7 @@
 // The dialog is a shell that hands the controller its controls; the controller fills them, follows the
 // operator's clicks, checks the definition and writes it into the credential function it was given.
 // A new controller is made for every opening of the dialog.
+#include "hostapi/CredentialFunctionCollection.h"
 #include "hostapi/NTConnection.h"
 #include "platform/adodb/Adodb.h"
 
@@ -19,9 +20,6 @@ namespace controls { class ListView; }
 
 namespace hostapi {
 
-class CredentialFunction;
-using CredentialFunctionPtr = std::shared_ptr<CredentialFunction>;
-class CredentialFunctionCollection;
 
 // The controls of the dialog, in the order the dialog hands them over (the function combo before the
 // category combo).

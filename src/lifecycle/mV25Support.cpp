@@ -2,6 +2,7 @@
 
 #include "core/ErrorFrame.h"
 #include "core/Reports.h"
+#include "hostapi/CredentialFunction.h"
 #include "platform/controls/FlexGrid.h"
 
 #include <cmath>
@@ -79,6 +80,28 @@ void InitControlSummaryGridHeader(controls::FlexGrid& grid)
         grid.setMergeCol(0, true);
         step(4);
         headerOnly(grid);
+    });
+}
+
+void AddFunctionSummaryToGrid(const hostapi::CredentialFunction& function, controls::FlexGrid& grid)
+{
+    core::ErrorFrame frame(QStringLiteral("mV25Support.AddFunctionSummaryToGrid"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        const QChar tab(QLatin1Char('\t'));
+        if (function.GroupId > 0 || function.FunctionIndex == 32) {
+            step(2);
+            grid.AddItem(function.FunctionName + tab + function.GroupName + tab + function.Key);
+            return;
+        }
+        step(3);
+        if (function.Controllers().isEmpty()) {
+            grid.AddItem(function.FunctionName + tab + tab + tab + function.Key);
+            return;
+        }
+        step(4);
+        for (const auto& entry : function.Controllers())
+            grid.AddItem(function.FunctionName + tab + entry->ZoneName + tab + entry->ControllerName + tab + function.Key);
     });
 }
 

@@ -2,6 +2,7 @@
 // order of the hand-over, the forwarded clicks, the answers to the editor and the deadman-time box.
 #include "core/AppState.h"
 #include "core/FormUtils.h"
+#include "host/StandInFunctionDefinition.h"
 #include "hostapi/OutsideObjects.h"
 #include "lifecycle/frmDefineFunction.h"
 #include "platform/controls/ListView.h"
@@ -115,7 +116,7 @@ protected:
     {
         frmDefineFunction::Unload();
         processDeferredDeletes();
-        host::RegisterOutsideClasses();
+        host::RegisterFunctionDefinitionClass();
         core::ResetAppStateForTests();
         HostFixture::TearDown();
     }
