@@ -154,10 +154,13 @@ TEST_F(FunctionDefinition, OffersTheSitesCategoriesAndFunctions)
         SCOPED_TRACE(c.function);
         chooseFunction(w, QString::fromUtf8(c.category), QString::fromUtf8(c.function));
         for (QFrame* f : {w.fraControlZone, w.fraSingleParm, w.fraSingleParmController}) EXPECT_EQ(f->isVisibleTo(&w), f == c.frame);
-        if (c.frame == w.fraSingleParm) EXPECT_EQ(w.lblOptionalParm->text(), QString::fromUtf8(c.label));
-        if (c.frame == w.fraSingleParmController) EXPECT_EQ(w.lblSingleParm->text(), QString::fromUtf8(c.label));
-        if (c.frame == w.fraControlZone)
+        if (c.frame == w.fraSingleParm) {
+            EXPECT_EQ(w.lblOptionalParm->text(), QString::fromUtf8(c.label));
+        } else if (c.frame == w.fraSingleParmController) {
+            EXPECT_EQ(w.lblSingleParm->text(), QString::fromUtf8(c.label));
+        } else {
             EXPECT_EQ(w.txtDeadmantime->isVisibleTo(&w), std::string(c.function) == "Deadman");
+        }
     }
     chooseFunction(w, QStringLiteral("Access"), QStringLiteral("Access"));
     EXPECT_EQ(texts(*w.CmbOptionalParm), (QStringList{"All Doors", "Office Doors", "Warehouse Doors", "(Master) Site Wide"}));
