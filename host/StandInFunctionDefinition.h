@@ -43,6 +43,8 @@ public:
     void setNTConnection(hostapi::NTConnectionPtr host) override { host_ = std::move(host); }
     void setForm(QWidget* form) override { form_ = form; }
     void BindControls(QWidget* form, const hostapi::FunctionDefinitionControls& controls) override;
+    // Fills the category combo and shows the function's present definition. The credential editor always
+    // defines a credential's own function, so the function-group arguments are not used.
     bool Initialize(bool isFunctionGroup, int32_t functionGroupId) override;
 
     void FunctionCategoryClick() override;

@@ -36,6 +36,7 @@ public:
     // CurrentFunction, ExistingFunctionCollection, IsNew, IsFunctionGroup. The function, the collection
     // and IsNew go to the controller at once.
     void setParent(CredentialEditorCallbacks* ParentObject);
+    using QDialog::setParent;   // the window's own parent stays reachable
     void setNTConnection(hostapi::NTConnectionPtr host);
     void setDBConnection(adodb::ConnectionPtr connection);
     void setCurrentFunction(hostapi::CredentialFunctionPtr oFunction);
