@@ -7,7 +7,7 @@
 
 #include "core/AppState.h"
 #include "core/Reports.h"
-#include "credential/CredentialEditorCallbacks.h"
+#include "support/RecordingEditor.h"
 #include "host/Operators.h"
 #include "host/PrintEngine.h"
 #include "hostapi/OutsideObjects.h"
@@ -21,31 +21,6 @@
 #include <QPushButton>
 #include <functional>
 #include <optional>
-
-// Stands in for the credential editor: records the print outcome it is told.
-class RecordingEditor : public CredentialEditorCallbacks {
-public:
-    struct PrintOutcome {
-        int32_t credentialId = 0;
-        bool printSuccess = false;
-        int count = 0, attempts = 0;
-    };
-    QWidget* hwnd() override { return &window; }
-    void ExpirationDateCallback(const QString&, int16_t, const QString&, int16_t, const QString&) override {}
-    void UDFMappingCallback(int16_t&, QString&, const QString&) override {}
-    void Callback_DefineFunction(bool&, bool&) override {}
-    void TSPrintObjectCallback(int32_t credentialId, bool printSuccess, int currentPrintCount, int currentPrintAttempts) override
-    {
-        if (failNext) {
-            failNext = false;
-            throw platform::ComError(-2147352567, QStringLiteral("The editor is busy"), QStringLiteral("frmCredential"));
-        }
-        outcomes.append({credentialId, printSuccess, currentPrintCount, currentPrintAttempts});
-    }
-    QWidget window;
-    QVector<PrintOutcome> outcomes;
-    bool failNext = false;
-};
 
 // What the scripted engine was asked to do.
 struct ScriptedEngineCalls {

@@ -73,7 +73,7 @@ TEST_F(BadgePrintingTest, PrintCountTable)
         EXPECT_EQ(result.checkboxes, c.checkBox);
         EXPECT_EQ(result.confirmLabelVisible, c.checkBox);
         EXPECT_TRUE(result.appBusy);
-        EXPECT_EQ(result.owner, &editor.window);
+        EXPECT_EQ(result.owner, editor.hwnd());
         EXPECT_FALSE(core::AppBusy);
         ASSERT_EQ(finalStatuses.size(), 1);
         EXPECT_EQ(finalStatuses[0], c.status);

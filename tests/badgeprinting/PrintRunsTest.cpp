@@ -207,7 +207,7 @@ TEST_F(BadgePrintingTest, AFailedEditorCallbackIsMadeAgainWithoutCountingTwice)
     ScriptedEngine::reply = printsAll;
     const Row row{1};
     const int32_t id = addCredential(row);
-    editor.failNext = true;
+    editor.failNextPrint = true;
     operatorActs = [&](frmBadgePrintConfirmation& form) {
         form.OKButton->click();
         form.OKButton->click();

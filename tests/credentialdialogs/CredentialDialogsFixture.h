@@ -10,6 +10,7 @@
 #include "lifecycle/frmSetExpirationDate.h"
 #include "platform/ui/Ui.h"
 #include "support/ComponentHelpers.h"
+#include "support/RecordingEditor.h"
 #include "support/HostFixture.h"
 
 #include <QLocale>
@@ -22,42 +23,6 @@ namespace credentialdialogs_test {
 
 using testsupport::processDeferredDeletes;
 using testsupport::reportedProcedures;
-
-// An editor that records the answers its dialogs give.
-class RecordingEditor : public CredentialEditorCallbacks {
-public:
-    struct Expiration {
-        QString expirationDate;
-        int udfIndex = 0;
-        QString udfDescription;
-        int interval = 0;
-        QString offsetOrTime;
-        bool operator==(const Expiration& o) const
-        {
-            return expirationDate == o.expirationDate && udfIndex == o.udfIndex && udfDescription == o.udfDescription &&
-                   interval == o.interval && offsetOrTime == o.offsetOrTime;
-        }
-    };
-    RecordingEditor() : window(std::make_unique<QWidget>()) { window->setObjectName(QStringLiteral("RecordingEditor")); }
-    QWidget* hwnd() override { return window.get(); }
-    void ExpirationDateCallback(const QString& expirationDate, int16_t udfIndex, const QString& udfDescription,
-                                int16_t interval, const QString& offsetOrTime) override
-    {
-        expirations.append({expirationDate, udfIndex, udfDescription, interval, offsetOrTime});
-    }
-    void UDFMappingCallback(int16_t&, QString&, const QString&) override { ADD_FAILURE() << "not expected"; }
-    void Callback_DefineFunction(bool&, bool&) override { ADD_FAILURE() << "not expected"; }
-    void TSPrintObjectCallback(int32_t, bool, int, int) override { ADD_FAILURE() << "not expected"; }
-
-    std::unique_ptr<QWidget> window;
-    QVector<Expiration> expirations;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const RecordingEditor::Expiration& e)
-{
-    return os << "{\"" << e.expirationDate.toStdString() << "\", " << e.udfIndex << ", \"" << e.udfDescription.toStdString()
-              << "\", " << e.interval << ", \"" << e.offsetOrTime.toStdString() << "\"}";
-}
 
 class CredentialDialogsTest : public HostFixture {
 protected:

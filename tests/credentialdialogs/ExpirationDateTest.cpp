@@ -234,7 +234,7 @@ TEST_F(ExpirationDate, AShowingOfTheOpenDialogKeepsItsListsAndTheEditorsWindowTa
     EXPECT_EQ(dialog().cmbUDF->count(), 3);
 
     // The editor's window goes: the dialog goes with it and answers nobody.
-    editor.window.reset();
+    editor.destroyWindow();
     processDeferredDeletes();
     EXPECT_FALSE(frmSetExpirationDate::isLoaded());
     EXPECT_TRUE(editor.expirations.isEmpty());

@@ -2,6 +2,7 @@
 // A credential editor that records the named answers its dialogs give it. Its window is a hidden widget,
 // so a dialog that holds the editor learns when it has gone.
 #include "credential/CredentialEditorCallbacks.h"
+#include "platform/ComError.h"
 
 #include <QVector>
 #include <QWidget>
@@ -29,15 +30,26 @@ public:
         }
     };
     struct Expiration {
-        QString date;
-        int16_t udfIndex = 0;
+        QString expirationDate;
+        int udfIndex = 0;
         QString udfDescription;
-        int16_t interval = 0;
+        int interval = 0;
         QString offsetOrTime;
+        bool operator==(const Expiration& o) const
+        {
+            return expirationDate == o.expirationDate && udfIndex == o.udfIndex && udfDescription == o.udfDescription &&
+                   interval == o.interval && offsetOrTime == o.offsetOrTime;
+        }
+        friend void PrintTo(const Expiration& e, std::ostream* os)
+        {
+            *os << "{\"" << e.expirationDate.toStdString() << "\", " << e.udfIndex << ", \""
+                << e.udfDescription.toStdString() << "\", " << e.interval << ", \"" << e.offsetOrTime.toStdString()
+                << "\"}";
+        }
     };
-    struct PrintResult {
+    struct PrintOutcome {
         int32_t credentialId = 0;
-        bool success = false;
+        bool printSuccess = false;
         int count = 0, attempts = 0;
     };
 
@@ -62,13 +74,19 @@ public:
     }
     void TSPrintObjectCallback(int32_t credentialId, bool printSuccess, int currentPrintCount, int currentPrintAttempts) override
     {
-        printResults.append({credentialId, printSuccess, currentPrintCount, currentPrintAttempts});
+        if (failNextPrint) {
+            failNextPrint = false;
+            throw platform::ComError(-2147352567, QStringLiteral("The editor is busy"), QStringLiteral("frmCredential"));
+        }
+        outcomes.append({credentialId, printSuccess, currentPrintCount, currentPrintAttempts});
     }
 
     QVector<Mapping> mappings;
     QVector<DefineFunction> defineFunctions;
     QVector<Expiration> expirations;
-    QVector<PrintResult> printResults;
+    QVector<PrintOutcome> outcomes;
+    // The next print answer fails, as an editor busy with something else may.
+    bool failNextPrint = false;
     // Acts inside the answer, as the editor does (enabling itself, clearing AppBusy).
     std::function<void(bool formCanceled, bool isNew)> onDefineFunction;
 
