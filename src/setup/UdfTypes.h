@@ -31,6 +31,45 @@ inline constexpr int UDFTabCount = 10;
 inline constexpr int MaxUDFValueLength = 50;
 inline constexpr int MaxUDFCaptionLength = 32;
 
+// The type picker's entries in the order it lists them, with the host message that names each.
+struct UdfFieldTypeEntry {
+    int16_t code;
+    int32_t nameMessage;
+};
+inline constexpr UdfFieldTypeEntry UdfFieldTypeEntries[] = {
+    {UDFT_Text, 2708},
+    {UDFT_DropDown, 2709},
+    {UDFT_DropDownList, 2710},
+    {UDFT_DropDownSortedAsc, 2711},
+    {UDFT_DropDownSortedDesc, 2712},
+    {UDFT_DropDownListSortedAsc, 2713},
+    {UDFT_DropDownListSortedDesc, 2714},
+    {UDFT_Date, 2945},
+    {UDFT_Numeric, 2946},
+    {UDFT_UniqueNumber, 2947},
+    {UDFT_AutoUniqueNumber, 2948},
+    {UDFT_AutoSequentialNumber, 2949},
+    {UDFT_UniqueText, 2980},
+};
+
+// A caption colour as stored in UserDefinedFieldSetup.color: red in the low byte, then green, then
+// blue, the high byte 0.
+constexpr int32_t UdfColorValue(int red, int green, int blue) { return red | (green << 8) | (blue << 16); }
+
+// The caption colours the setup offers, in picker order, with the host message that names each.
+struct UDFColor {
+    int32_t nameMessage;
+    int32_t value;
+};
+inline constexpr UDFColor UDFColors[] = {
+    {2715, UdfColorValue(0, 0, 0)},       {2716, UdfColorValue(0, 0, 128)},    {2717, UdfColorValue(0, 128, 0)},
+    {2718, UdfColorValue(0, 128, 128)},   {2719, UdfColorValue(128, 0, 0)},    {2720, UdfColorValue(128, 0, 128)},
+    {2721, UdfColorValue(128, 128, 0)},   {2722, UdfColorValue(192, 192, 192)}, {2723, UdfColorValue(128, 128, 128)},
+    {2724, UdfColorValue(0, 0, 255)},     {2725, UdfColorValue(0, 255, 0)},    {2726, UdfColorValue(0, 255, 255)},
+    {2727, UdfColorValue(255, 0, 0)},     {2728, UdfColorValue(255, 0, 255)},  {2729, UdfColorValue(255, 255, 0)},
+    {2730, UdfColorValue(255, 255, 255)},
+};
+
 // The kinds whose items come from ListDefaults.
 constexpr bool IsListFieldType(int type)
 {
@@ -42,5 +81,10 @@ constexpr bool IsPickOnlyFieldType(int type)
 {
     return type == UDFT_DropDownList || type == UDFT_DropDownListSortedAsc || type == UDFT_DropDownListSortedDesc;
 }
+
+// The classes the check of stored values tests after a change of types: dates, and the four kinds
+// that hold numbers. Other kinds take any text.
+constexpr bool IsDateFieldType(int type) { return type == UDFT_Date; }
+constexpr bool IsNumericFieldType(int type) { return type >= UDFT_Numeric && type <= UDFT_AutoSequentialNumber; }
 
 } // namespace setup
