@@ -177,6 +177,26 @@ TEST_F(FlexGridTest, GenericSortComparesNumbersAsNumbersAndTextWithoutCaseAndMov
     EXPECT_EQ(column(1), (QStringList{"5", "4", "3", "1"}));
 }
 
+TEST_F(FlexGridTest, ACellsPictureStaysWithItsRowAndANullPictureRemovesIt)
+{
+    fill({{"2", "b", ""}, {"1", "a", ""}});
+    QPixmap tick(8, 8);
+    tick.fill(Qt::black);
+    grid.setRow(1);
+    grid.setCol(3);
+    grid.setCellPicture(tick);
+    EXPECT_FALSE(grid.CellPicture().isNull());
+    sortBy(1, flexSortGenericAscending);
+    grid.setRow(1);
+    grid.setCol(3);
+    EXPECT_TRUE(grid.CellPicture().isNull());
+    grid.setRow(2);
+    EXPECT_EQ(grid.CellPicture().size(), QSize(8, 8));
+    EXPECT_EQ(grid.CellPicture().toImage().pixelColor(3, 3), QColor(Qt::black));
+    grid.setCellPicture(QPixmap());
+    EXPECT_TRUE(grid.CellPicture().isNull());
+}
+
 TEST_F(FlexGridTest, SizesStayInTwipsAndCellRectanglesFollowTheScrollPosition)
 {
     std::vector<std::array<QString, 3>> rows;

@@ -421,6 +421,15 @@ void FlexGrid::setCellForeColor(const QColor& color)
     else it->setData(Qt::ForegroundRole, QVariant());
 }
 
+QPixmap FlexGrid::CellPicture() const { return cell(row_, col_)->data(Qt::DecorationRole).value<QPixmap>(); }
+
+void FlexGrid::setCellPicture(const QPixmap& picture)
+{
+    QTableWidgetItem* it = cell(row_, col_);
+    if (picture.isNull()) it->setData(Qt::DecorationRole, QVariant());
+    else it->setData(Qt::DecorationRole, picture);
+}
+
 // ---- sizes ----
 
 int FlexGrid::ColWidth(int col) const

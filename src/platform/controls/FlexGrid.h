@@ -23,6 +23,7 @@
 #include "platform/controls/Control.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <cstdint>
 #include <vector>
 
@@ -121,6 +122,9 @@ public:
     void setCellFontBold(bool bold);
     QColor CellForeColor() const;           // the colour the text is drawn in
     void setCellForeColor(const QColor& color);   // an invalid colour returns to the grid's text colour
+    // The picture drawn in the current cell, before its text; a null picture removes it.
+    QPixmap CellPicture() const;
+    void setCellPicture(const QPixmap& picture);
 
     // The current cell's rectangle in twips, relative to the grid's top left corner.
     int CellLeft() const;
