@@ -70,6 +70,9 @@ public:
     // remembered node follow it.
     void SelectNode(const controls::Node& Node);
     void ReloadCurrentlySelectedPerson();
+    // Offers to save the docked person's unsaved changes: 0 no question was needed, 6 saved, 7 the
+    // changes were undone, 2 Cancel (or a save that was refused or failed): the caller stops.
+    int16_t SavePersonDataIfRequired();
     // Busy (a modal child is open): the window goes back to its previous owner; not busy: the host's
     // window owns it again.
     void SetAppBusy(bool busy) override;
@@ -86,6 +89,9 @@ public:
     // Tools "&Preferences...": the Preferences dialog, modal, then the quick-find list takes the size
     // stored there.
     void mnuToolPreferences_Click();
+    // Tools "User &Defined Fields..." (permission 36): the save question, the setup's lock, then the
+    // setup modally; the setup releases the lock when it closes.
+    void mnuToolUserDefinedFields_Click();
 
     // ---- Controls ----
     controls::Splitter* Splitter = nullptr;

@@ -1,5 +1,7 @@
 #include "person/UdfValues.h"
 
+#include "person/UdfValueCodec.h"
+
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "setup/UdfTypes.h"
@@ -213,7 +215,7 @@ QString FormatUdfDate(const QDate& date) { return QLocale().toString(date, UdfDa
 
 QDate ParseShownUdfDate(const QString& text) { return QLocale().toDate(text.trimmed(), UdfDateDisplayFormat()); }
 
-QDate ParseStoredUdfDate(const QString& value) { return QDate::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd")); }
+QDate ParseStoredUdfDate(const QString& value) { return UdfValueCodec::ReadStoredDate(value); }
 
 int16_t GetNumberOfUDFs()
 {
