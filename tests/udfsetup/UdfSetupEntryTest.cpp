@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <memory>
 
 namespace {
@@ -54,6 +55,12 @@ protected:
             if (r.kind == ui::BoxRecord::Modal && r.dialogName == QStringLiteral("frmUDFSetup")) ++n;
         return n;
     }
+    template <class T>
+    T scalar(const QString& sql)
+    {
+        auto rs = hostDb().Execute(sql);
+        return rs.EOF_() ? T() : rs.Fields(0).value<T>();
+    }
     std::unique_ptr<typelib::Tessivar> tessivar;
 };
 
@@ -90,6 +97,30 @@ TEST_F(UdfSetupEntryTest, WithoutTheRightOrTheLockNothingOpens)
     for (const auto& lock : host->locks())
         if (lock.componentId == 101 && lock.workStationName == QStringLiteral("WS-TWO")) stillTheirs = true;
     EXPECT_TRUE(stillTheirs);
+}
+
+TEST_F(UdfSetupEntryTest, TheSaveQuestionComesFirstAndItsCancelStopsEverything)
+{
+    const int32_t person = scalar<int32_t>(QStringLiteral("select min(HostUserId) from Users where IsPersonTemplate = 0"));
+    frmPerson& editor = frmPerson::instance();
+    ASSERT_TRUE(editor.LoadPerson(person, false));
+    editor.tabsPerson->show();
+    editor.RecordChanged(true);
+    ASSERT_TRUE(editor.HasRecordChanged());
+
+    boxes.answer(ui::vbCancel);
+    frmMainView::instance().mnuToolUserDefinedFields_Click();
+    EXPECT_EQ(modalsShown(), 0);
+    EXPECT_FALSE(setupLockHeld());
+    ASSERT_EQ(boxes.messages().size(), 1);
+    EXPECT_EQ(boxes.messages()[0].text, host->GRS(179, {}, {}, {}, {}, {}, {}, {}, {}, {}));
+    EXPECT_TRUE(editor.HasRecordChanged());
+
+    boxes.answer(ui::vbNo);                        // the changes are dropped, the setup opens
+    frmMainView::instance().mnuToolUserDefinedFields_Click();
+    EXPECT_EQ(modalsShown(), 1);
+    EXPECT_FALSE(editor.HasRecordChanged());
+    EXPECT_FALSE(setupLockHeld());
 }
 
 TEST_F(UdfSetupEntryTest, AfterOkThePeopleListsHeadingsFollowTheNewCaptions)
