@@ -140,27 +140,28 @@ void frmUDFSetup::buildControls()
         SSPanel1[p] = new QFrame(pages[p]);
         SSPanel1[p]->setObjectName(QStringLiteral("SSPanel1_%1").arg(p));
         SSPanel1[p]->setFrameShape(QFrame::StyledPanel);
-        place(SSPanel1[p], 60, 60, 9420, 720);
+        place(SSPanel1[p], 60, 60, 9420, 900);
         for (int i = 0; i < 2; ++i) {
             QLabel*& l = lblDirections[2 * p + i];
             l = label(directions[2 * p + i], SSPanel1[p], "lblDirections");
             l->setObjectName(QStringLiteral("lblDirections_%1").arg(2 * p + i));
-            place(l, 120, 60 + 330 * i, 9180, 285);
+            l->setWordWrap(true);
+            place(l, 120, 60 + 300 * i, 9180, i == 0 ? 285 : 510);
         }
     }
 
     // The field definitions.
     Label1 = label(QStringLiteral("Number of UDFs: "), fieldsPage, "Label1");
-    place(Label1, 120, 900, 1440, 285);
+    place(Label1, 120, 1080, 1740, 285);
     txtNumberUDFs = new QLineEdit(fieldsPage);
     txtNumberUDFs->setObjectName(QStringLiteral("txtNumberUDFs"));
     txtNumberUDFs->setMaxLength(3);
-    place(txtNumberUDFs, 1620, 870, 600, 315);
+    place(txtNumberUDFs, 1920, 1050, 600, 315);
     cmdUDFApply = button(QStringLiteral("&Apply"), fieldsPage, "cmdUDFApply");
-    place(cmdUDFApply, 2340, 855, 1000, 345);
+    place(cmdUDFApply, 2640, 1035, 1000, 345);
     grdTable = new controls::FlexGrid(fieldsPage);
     grdTable->setObjectName(QStringLiteral("grdTable"));
-    grdTable->Move(60, 1320, 9420, 4140);
+    grdTable->Move(60, 1500, 9420, 3960);
 
     txtCaption = new QLineEdit(fieldsPage);
     txtCaption->setObjectName(QStringLiteral("txtCaption"));
@@ -180,20 +181,20 @@ void frmUDFSetup::buildControls()
 
     // The image placeholders.
     Label2 = label(QStringLiteral("Image Placeholder Caption:"), imagesPage, "Label2");
-    place(Label2, 120, 900, 2280, 285);
+    place(Label2, 120, 1080, 2760, 285);
     txtPlaceHolderCaption = new QLineEdit(imagesPage);
     txtPlaceHolderCaption->setObjectName(QStringLiteral("txtPlaceHolderCaption"));
     // The column holds 50 characters.
     txtPlaceHolderCaption->setMaxLength(50);
-    place(txtPlaceHolderCaption, 2460, 870, 4560, 315);
+    place(txtPlaceHolderCaption, 2940, 1050, 4080, 315);
     cmdAddPlaceHolder = button(QStringLiteral("&Add"), imagesPage, "cmdAddPlaceHolder");
-    place(cmdAddPlaceHolder, 7140, 855, 1200, 345);
+    place(cmdAddPlaceHolder, 7140, 1035, 1200, 345);
     fraPlaceHolderList = new QGroupBox(imagesPage);
     fraPlaceHolderList->setObjectName(QStringLiteral("fraPlaceHolderList"));
-    place(fraPlaceHolderList, 60, 1320, 9420, 4140);
+    place(fraPlaceHolderList, 60, 1500, 9420, 3960);
     lstPlaceHolderCaptions = new QListWidget(fraPlaceHolderList);
     lstPlaceHolderCaptions->setObjectName(QStringLiteral("lstPlaceHolderCaptions"));
-    place(lstPlaceHolderCaptions, 120, 240, 7020, 3780);
+    place(lstPlaceHolderCaptions, 120, 240, 7020, 3600);
     CmdEditPlaceholder = button(QStringLiteral("&Edit"), fraPlaceHolderList, "CmdEditPlaceholder");
     place(CmdEditPlaceholder, 7320, 240, 1200, 375);
     CmdRemovePlaceHolder = button(QStringLiteral("&Remove"), fraPlaceHolderList, "CmdRemovePlaceHolder");
