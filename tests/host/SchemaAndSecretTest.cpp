@@ -92,8 +92,9 @@ TEST_F(SchemaTest, DemoMembershipsKeepTheFolderRule)
 {
     auto& c = hostDb();
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users where IsPersonTemplate = 0")), 12);
-    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserDefinedFieldSetup")), 14);
-    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserDefinedFields")), 13 * 14);
+    // Fourteen General-tab fields and five on the field tabs, each with a value row per person and template.
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserDefinedFieldSetup")), 19);
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserDefinedFields")), 13 * 19);
     // Everyone in group 1.
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users u where not exists (select 1 from PersonGroupsToPersons m"
                                        " where m.HostUserID = u.HostUserId and m.PersonGroupID = 1) and u.IsPersonTemplate = 0")),

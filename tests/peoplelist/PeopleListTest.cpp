@@ -128,7 +128,8 @@ TEST_F(PeopleListTest, FieldColumnsTakeTheCaptionsOfFieldsOneToFourteen)
     // New captions reach the columns on a refresh; fields beyond 14 are no columns.
     hostDb().Execute(QStringLiteral("update UserDefinedFieldSetup set caption = 'Badge No' where FieldNo = 1"));
     hostDb().Execute(QStringLiteral("update UserDefinedFieldSetup set caption = 'Remarks' where FieldNo = 14"));
-    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Extra', -1, 1)"));
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab)"
+                                    " select max(FieldNo) + 1, 'Extra', -1, 1 from UserDefinedFieldSetup"));
     LoadPeopleListHeader(*list, true);
     EXPECT_EQ(headers.Count(), 18);
     EXPECT_EQ(headers.Item(5).Text(), QStringLiteral("Badge No"));
