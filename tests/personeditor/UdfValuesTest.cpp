@@ -153,8 +153,10 @@ TEST_F(UdfValuesTest, JoinedValuesFollowTheListOrder)
 
 TEST_F(UdfValuesTest, TheCountsOfDefinitions)
 {
-    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Badge', -1, 3), (16, 'Locker', -1, 3)"));
-    EXPECT_EQ(mPublic::GetNumberOfUDFs(), 16);
+    // The demo defines fields up to 19; two more on tab 3.
+    const int before = mPublic::GetNumberOfUDFs();
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (20, 'Badge', -1, 3), (21, 'Locker', -1, 3)"));
+    EXPECT_EQ(mPublic::GetNumberOfUDFs(), before + 2);
     EXPECT_EQ(mPublic::GetNumberOfUDFsForTab(0), 14);
     EXPECT_EQ(mPublic::GetNumberOfUDFsForTab(3), 2);
     EXPECT_EQ(mPublic::GetNumberOfUDFsForTab(4), 0);
