@@ -1,6 +1,7 @@
 #include "folders/FieldChoice.h"
 
 #include "core/ErrorFrame.h"
+#include "core/FormUtils.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -28,6 +29,15 @@ void InitFieldComboFromDefaultList(QComboBox& combo, const QString& defaultList)
             combo.setCurrentIndex(0);
         }
     });
+}
+
+bool SelectOrOfferListItem(QComboBox& list, const QString& value)
+{
+    SelectListItemByText(list, value);
+    if (list.currentIndex() >= 0 || value.isEmpty()) return false;
+    list.addItem(value);
+    list.setCurrentIndex(list.count() - 1);
+    return true;
 }
 
 void OverlayControl(QWidget& control, QWidget& placeholder)

@@ -13,6 +13,10 @@ namespace mPublic {
 // combo that received entries has its first one selected; an editable one has none selected.
 void InitFieldComboFromDefaultList(QComboBox& combo, const QString& defaultList);
 
+// Selects the first entry equal to the value (case counts). A value that is not among the entries and not
+// empty is added as the last entry and selected; answers whether it was added.
+bool SelectOrOfferListItem(QComboBox& list, const QString& value);
+
 // Hides the placeholder and puts the control at its top, left and width (the control keeps its
 // height), shown and in front. The same widget for both ends shown and in front. No error frame of its
 // own: a failure reaches the caller's.

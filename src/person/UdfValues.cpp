@@ -217,6 +217,15 @@ QDate ParseShownUdfDate(const QString& text) { return QLocale().toDate(text.trim
 
 QDate ParseStoredUdfDate(const QString& value) { return UdfValueCodec::ReadStoredDate(value); }
 
+QString ShownUdfValue(int type, const QString& stored)
+{
+    if (type != setup::UDFT_Date) return stored;
+    const QDate date = ParseStoredUdfDate(stored);
+    return date.isValid() ? FormatUdfDate(date) : QString();
+}
+
+QColor UdfCaptionColor(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
 int16_t GetNumberOfUDFs()
 {
     core::ErrorFrame frame(QStringLiteral("mPublic.GetNumberOfUDFs"));

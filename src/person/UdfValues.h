@@ -3,6 +3,7 @@
 // a field shows in a new record (with the two kinds of automatic number), the test that a value is
 // unique among persons, a field's caption, a person's date field as an expiration date, the values of
 // several fields of a credential's owner joined in a given order, and the two counts of definitions.
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -61,6 +62,11 @@ QString FormatUdfDate(const QDate& date);
 QDate ParseShownUdfDate(const QString& text);
 // A stored value (yyyy-mm-dd) as a date; invalid when it is none.
 QDate ParseStoredUdfDate(const QString& value);
+// A stored value as its field shows it: a date field's date in the short form (empty text when the
+// value is no date), any other field's value unchanged.
+QString ShownUdfValue(int type, const QString& stored);
+// The colour of a field's caption from its stored RGB value (red in the low byte).
+QColor UdfCaptionColor(int32_t rgb);
 
 // The number of definitions, of all fields and of one tab; 0 when the count was not read.
 int16_t GetNumberOfUDFs();

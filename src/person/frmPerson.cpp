@@ -3,6 +3,7 @@
 #include "person/frmPerson.h"
 
 #include "core/AppState.h"
+#include "core/Customization.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "core/Locks.h"
@@ -122,6 +123,7 @@ void frmPerson::buildWindows()
     tabsPerson->Move(0, 0, TabStripWidth, TabStripHeight);
     for (int n = 0; n < TabCount; ++n)
         tabsPerson->Tabs().Add(0, QStringLiteral("k%1").arg(n), designCaption(n));
+    connect(tabsPerson, &controls::TabStrip::BeforeClick, this, [this](bool*) { tabsPerson_BeforeClick(); });
     connect(tabsPerson, &controls::TabStrip::Click, this, [this] { tabsPerson_Click(); });
     tabsPerson->hide();
 
@@ -132,6 +134,7 @@ void frmPerson::buildWindows()
         picContainer[n]->hide();
     }
     buildGeneralTab(picContainer[0]);
+    buildGrids();
 
     tvwGroupFolderAccess = new controls::TreeView(picContainer[11]);
     tvwGroupFolderAccess->setObjectName(QStringLiteral("tvwGroupFolderAccess"));
@@ -165,6 +168,10 @@ void frmPerson::buildWindows()
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     picCommonFooter->hide();
 
+    Customization = new core::ScreenCustomization(this, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
+    Customization->setDesignModeRelay({}, [this] { putTabStripFirstInTabOrder(); });
+    registerDesignControls();
+
     for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
 }
 
@@ -195,9 +202,15 @@ void frmPerson::Form_Load()
 {
     core::ErrorFrame frame(QStringLiteral("frmPerson.Form_Load"));
     frame.run([&](core::Step& step) {
+        step(1);
+        CacheTabPermissionNames(*tabsPerson);
         step(2);
         // Without a scanner object the Scan button stays hidden.
         cmdScan->hide();
+        step(5);
+        LoadCustomResources(*tabsPerson, core::CustomizationFormId::frmPerson);
+        step(6);
+        CacheDefaultTabCaptions(*tabsPerson);
         step(7);
         LoadUserDefinedFieldSetups();
         step(8);
@@ -220,7 +233,7 @@ void frmPerson::Form_Unload()
         step(4);
         mPublic::UnlockPerson(s_.CurrentHostUserId);
         step(5);
-        s_.DesignMode = false;
+        ReleaseLocalizer();
     });
 }
 
@@ -251,6 +264,7 @@ void frmPerson::InitTabContainers()
     picCommonFooter->Move(left, top + height - picCommonFooter->Height() + 20, width, picCommonFooter->Height());
     layoutFooter(*this);
     tvwGroupFolderAccess->Move(60, 60, width - 120, height - picCommonFooter->Height() - 60);
+    for (int t = 1; t <= UDFTabCount; ++t) sizeUDFGrid(t);
 }
 
 void frmPerson::ShowPersonTab(bool Visible)
@@ -378,7 +392,7 @@ void frmPerson::cmdCancel_Click()
     core::ErrorFrame frame(QStringLiteral("frmPerson.cmdCancel_Click"));
     frame.run([&](core::Step& step) {
         step(1);
-        if (s_.DesignMode) return;
+        if (DesignMode()) return;
         step(2);
         if (!parent_) return;
         if (s_.IsGroupEditMode)
@@ -393,7 +407,7 @@ void frmPerson::cmdUndo_Click()
     core::ErrorFrame frame(QStringLiteral("frmPerson.cmdUndo_Click"));
     frame.run([&](core::Step& step) {
         step(1);
-        if (s_.DesignMode) return;
+        if (DesignMode()) return;
         step(2);
         if (!LeaveAllCellEdits()) return;
         step(3);
@@ -414,8 +428,6 @@ void frmPerson::ReloadPerson()
         LoadPerson(s_.CurrentHostUserId, false);
     RecordChanged(false);
 }
-
-bool frmPerson::LeaveAllCellEdits() { return true; }
 
 bool frmPerson::VerifyRequiredPersonData()
 {

@@ -6,14 +6,18 @@
 //
 // Definitions are split by concern: frmPerson.cpp (the frame: windows, layout, dirty state, name fields,
 // Cancel, Undo, relays), frmPersonLoad.cpp (loading a person, the blank record, the membership tree),
-// frmPersonGeneralTab.cpp (the General tab's user-defined fields).
+// frmPersonGeneralTab.cpp (the General tab's user-defined fields), frmPersonGrids.cpp (the field tabs'
+// grids and their cell editors), frmPersonTabs.cpp (the tab strip, tab rights, captions, customisation).
 #include "platform/controls/ComboBox.h"
+#include "platform/controls/FlexGrid.h"
 #include "platform/controls/TabStrip.h"
 #include "platform/controls/TreeView.h"
 
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -24,8 +28,10 @@ class QPushButton;
 
 namespace controls {
 class Control;
+class FlexGrid;
 class ImageList;
 }
+namespace core { class ScreenCustomization; }
 
 // The window that embeds the editor. Callback is what every host supplies; the other members belong to
 // some hosts only, and a host without one answers with error 438 (the panel treats that as the member
@@ -75,14 +81,16 @@ public:
         QString NewPhotoFile, NewSignatureFile, DisplayedPhotoFile;
         QString ScannedCertificateFile, ScannedCertificateType;
         QString CurrentTemplateName;
-        bool DesignMode = false;
     };
     const PanelState& State() const { return s_; }
 
     // ---- Public members, in the order of the panel's interface ----
     void setReadOnly(bool readOnly) { s_.ReadOnly = readOnly; }
-    void EnterDesignMode() { s_.DesignMode = true; }
-    void ExitDesignMode() { s_.DesignMode = false; }
+    // Caption design mode, passed on by the window that embeds the panel: exactly what the panel's own
+    // localizer events do.
+    void EnterDesignMode();
+    void ExitDesignMode();
+    bool DesignMode() const;
     void setParentForm(PersonEditorParent* parent) { parent_ = parent; }
     PersonEditorParent* ParentForm() const { return parent_; }
     bool HasRecordChanged() const { return s_.IsDirty; }
@@ -99,7 +107,7 @@ public:
     void ReassignParentWindow(QWidget* container);
     // Esc and Cancel of the dialog hosts: "GroupEdit" or "PersonTemplate" "CANCEL" to the parent.
     void cmdCancel_Click();
-    // Commits any open cell editor of the tab grids (none yet): True.
+    // Writes every open cell editor of the tab grids back into its cell: True.
     bool LeaveAllCellEdits();
     // The first and last name are required (host message 1359 when one is missing).
     bool VerifyRequiredPersonData();
@@ -144,6 +152,47 @@ public:
     void tvwGroupFolderAccess_NodeCheck(const controls::Node& node);
     void tvwGroupFolderAccess_MouseDown();
     void tvwGroupFolderAccess_MouseUp();
+    // The tab strip raises this before its selection changes.
+    void tabsPerson_BeforeClick();
+    void grdUDF_Click(int index);
+    void grdUDF_LeaveCell(int index);
+    void grdUDF_Scroll(int index);
+    void txtUDFOverlay_KeyPress(int& KeyAscii);
+
+    // ---- Field tab grids (frmPersonGrids.cpp) ----
+    // Lays out the ten grids in their containers, then hides every container.
+    void InitUDFGrids();
+    void InitUDFGrid(controls::FlexGrid& grid);
+    // Fills the grid of its tab with the record's values (NewRecord: the initial values of a blank record);
+    // False after a reported error.
+    bool LoadUDFGrid(int32_t HostUserId, controls::FlexGrid& grid, bool NewRecord);
+    void CacheInitialUDFGridValues(int16_t tab, controls::FlexGrid& grid);
+    // The grid value of a field as last loaded or applied, the change log's old value.
+    QString InitialUDFGridValue(int tab, int fieldNo) const;
+    void EditCell(int GridIndex);
+    // Writes the editor open over a cell of the grid back into that field's row and hides it: True.
+    bool LeaveCellEdit(int GridIndex);
+    void LoadUDFOverlayCombo(controls::ComboBox& combo, int16_t FieldNo);
+    void OverlayUDFComboControl(controls::ComboBox& combo, int GridIndex, bool IsList);
+    void OverlayUDFTextControl(controls::TextBox& text, int GridIndex);
+    // The data row of a field in a grid (0 when the grid does not list it); rows move when sorted.
+    static int rowOfField(const controls::FlexGrid& grid, int fieldNo);
+
+    // ---- Tabs (frmPersonTabs.cpp) ----
+    // Removes every tab and adds the 13 built-in ones with their default captions.
+    void ReInitTabs(controls::TabStrip& strip);
+    // Adds (when permitted and missing) or removes the additional-images tab.
+    void EnableAdditionalImageTab(bool Enable);
+    // Removes the tabs the operator may not view and answers how many are left (the panel is hidden
+    // when none is); 0 after an error.
+    int16_t ApplyTabstripPermissionsEx(controls::TabStrip& strip, const QStringList& PermissionNames);
+    // A tab's caption by its number: the site's customised one, the default one, or the built-in name.
+    QString GetCustomizedTabCaption(int16_t TabNumber);
+    void LoadCustomResources(controls::TabStrip& strip, int32_t FormId);
+    void ReleaseLocalizer();
+    // The tab names as designed (the rights are granted under them) and as customised, one per tab.
+    QStringList TabPermissionNames, DefaultTabCaptions;
+    core::ScreenCustomization* Customization = nullptr;   // Localizer, MhStretch1, DesignMode, SelectedLabel
 
     // ---- Windows ----
     static constexpr int TabCount = 13;
@@ -164,6 +213,13 @@ public:
     QPointer<controls::ComboBox> cmbHiddenSortedCombo;
     QPointer<controls::TreeView> tvwGroupFolderAccess;
     controls::ImageList* imlGroupFolderAccess = nullptr;
+    static constexpr int UDFTabCount = 10;
+    // Index = tab 1 to 10 (0 unused).
+    std::array<QPointer<controls::FlexGrid>, UDFTabCount + 1> grdUDF{};
+    QPointer<controls::TextBox> txtUDFOverlay;
+    QPointer<controls::ComboBox> cmbDropdownOverlay, cmbDropDownListOverlay;
+    // Static captions of the General tab: 0 "Name: (First, Last)", 2 "ID:", 13 "Record Last Updated:".
+    QMap<int, QPointer<QLabel>> Label1;
 
     // The control that shows field n (1 to 14); null for a field without a definition.
     QWidget* UDFControl(int fieldNo) const { return fieldNo >= 1 && fieldNo <= 14 ? m_UDFControls[fieldNo].data() : nullptr; }
@@ -186,6 +242,29 @@ private:
     void setUDFControlText(int fieldNo, const QString& text);
     controls::ComboBox* fieldCombo(QMap<int, QPointer<controls::ComboBox>>& combos, int fieldNo, controls::ComboStyle style);
     void selectFirstTab();
+    void buildGrids();
+    void registerDesignControls();
+    void putTabStripFirstInTabOrder();
+    // The panel's own windows (wherever they live now) and whether a widget is one of them or inside one.
+    QList<QWidget*> panelWindows() const;
+    bool ownsWidget(const QWidget* w) const;
+    // Sizes a field tab's grid to its container.
+    void sizeUDFGrid(int t);
+    // Empties the field columns of every grid row (the marks stay).
+    void clearUDFGrids();
+    int gridIndexOf(const controls::FlexGrid& grid) const;
+    // A tab's number: the digits after the first letter of its key.
+    static int tabNumberOf(const controls::Tab& tab);
+    // The grid and field an open cell editor writes back into.
+    struct CellEditorTarget {
+        int grid = 0;
+        int fieldNo = 0;
+    };
+    CellEditorTarget& openedFor(const QWidget& editor);
+    void placeOverlay(QWidget& editor, int GridIndex);
+    QString GridUDFValue(int fieldNo) const;
+    void CacheTabPermissionNames(controls::TabStrip& strip);
+    void CacheDefaultTabCaptions(controls::TabStrip& strip);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchKeys(QWidget* widget);
 
@@ -199,5 +278,11 @@ private:
     std::array<bool, 15> m_AddedListEntry{};
     QMap<int, QString> m_GeneralTabUDFCache;
     controls::Node m_PendingRecheckNode;   // the group-1 node the operator has just unchecked
+    // Text editor, editable drop-down, pick-only list.
+    std::array<CellEditorTarget, 3> m_OverlayTargets{};
+    // By tab 0 to 10 and field number: each grid value as last loaded or applied.
+    QVector<QVector<QString>> m_InitialUDFGridValues;
+    // By grid 1 to 10 and column 1 to 3: "ASC", "DSC", or empty before the first heading sort.
+    std::array<std::array<QString, 4>, UDFTabCount + 1> m_UDFGridSortOrder{};
     bool m_MouseDownInTree = false;
 };

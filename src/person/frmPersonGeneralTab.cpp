@@ -24,9 +24,6 @@ constexpr int kFirstFieldTop = 1050, kFieldRowStep = 360, kFieldHeight = 300;
 constexpr int kLabelWidth = 1500, kFieldWidth = 2350;
 constexpr int kColumnLeft[2] = {120, 4150};
 
-// The label's text colour from a stored RGB value (red in the low byte).
-QColor colorOf(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
 bool isPickOnly(const QWidget* control)
 {
     const auto* combo = qobject_cast<const controls::ComboBox*>(control);
@@ -43,9 +40,9 @@ void frmPerson::buildGeneralTab(QWidget* general)
         place(*l, left, top, width, 270);
         return l;
     };
-    label({}, QStringLiteral("ID:"), 120, 60, 380);
+    Label1[2] = label(QStringLiteral("Label1_2"), QStringLiteral("ID:"), 120, 60, 380);
     lblIdentity = label(QStringLiteral("lblIdentity"), {}, 500, 60, 2000);
-    label({}, QStringLiteral("Record Last Updated:"), 4150, 60, 2200);
+    Label1[13] = label(QStringLiteral("Label1_13"), QStringLiteral("Record Last Updated:"), 4150, 60, 2200);
     lblLastUpdated = label(QStringLiteral("lblLastUpdated"), {}, 6400, 60, 1600);
 
     // Title, first, middle, last name and suffix, left to right.
@@ -140,7 +137,7 @@ void frmPerson::LoadUserDefinedFieldSetups()
             core::IgnoreErrors([&] { lblUserdefined[n]->setText(rs.Fields(QStringLiteral("caption")).toString()); });
             core::IgnoreErrors([&] {
                 QPalette palette = lblUserdefined[n]->palette();
-                palette.setColor(QPalette::WindowText, colorOf(rs.Fields(QStringLiteral("color")).toInt()));
+                palette.setColor(QPalette::WindowText, mPublic::UdfCaptionColor(rs.Fields(QStringLiteral("color")).toInt()));
                 lblUserdefined[n]->setPalette(palette);
             });
             m_UDFType[n] = type;
@@ -167,7 +164,7 @@ void frmPerson::LoadUserDefinedFieldSetups()
         step(4);
         InitTabContainers();
         step(5);
-        for (auto& c : picContainer) c->hide();
+        InitUDFGrids();
     });
 }
 
@@ -239,23 +236,13 @@ bool frmPerson::LoadUDFs(int32_t HostUserId)
             RestoreDefinedListItems(n);
             if (isPickOnly(c)) {
                 auto* list = static_cast<controls::ComboBox*>(c);
-                mPublic::SelectListItemByText(*list, value);
                 // A stored value the list no longer offers stays on view, as an entry of this record only,
                 // so that a save does not silently empty it.
-                if (list->currentIndex() < 0 && !value.isEmpty()) {
-                    list->addItem(value);
-                    list->setCurrentIndex(list->count() - 1);
-                    m_AddedListEntry[n] = true;
-                }
+                m_AddedListEntry[n] = mPublic::SelectOrOfferListItem(*list, value);
             } else if (auto* combo = qobject_cast<controls::ComboBox*>(c)) {
                 combo->setEditText(value);
             } else if (auto* box = qobject_cast<controls::TextBox*>(c)) {
-                if (type == setup::UDFT_Date) {
-                    const QDate date = mPublic::ParseStoredUdfDate(value);
-                    box->setText(date.isValid() ? mPublic::FormatUdfDate(date) : QString());
-                } else {
-                    box->setText(value);
-                }
+                box->setText(mPublic::ShownUdfValue(type, value));
             }
             CacheGeneralTabUDFs();
             if (!s_.IsTemplateMode)
@@ -265,6 +252,11 @@ bool frmPerson::LoadUDFs(int32_t HostUserId)
                 c->setEnabled(false);
         }
         rs.Close();
+        step(3);
+        for (int t = 1; t <= UDFTabCount; ++t) {
+            if (!LoadUDFGrid(HostUserId, *grdUDF[t], false)) return false;
+            CacheInitialUDFGridValues(static_cast<int16_t>(t), *grdUDF[t]);
+        }
         return true;
     });
 }
@@ -284,8 +276,8 @@ QString frmPerson::GetUDFValue(int16_t FieldNo)
     return frame.run(QString(), [&](core::Step& step) {
         step(1);
         if (FieldNo >= 1 && FieldNo <= setup::GeneralTabUDFCount) return UDFControlText(FieldNo);
-        // Fields above 14 live in the tab grids, which are still to come.
-        return QString();
+        step(2);
+        return GridUDFValue(FieldNo);
     });
 }
 

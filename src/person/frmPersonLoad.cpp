@@ -53,6 +53,7 @@ void frmPerson::ClearRecordControls()
     }
     tvwGroupFolderAccess->Nodes().Clear();
     m_PendingRecheckNode = controls::Node();
+    clearUDFGrids();
 }
 
 bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
@@ -93,6 +94,15 @@ bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
         }
         if (!canView) {
             ui::MsgBox(mPublic::GetResourceString(1357), ui::vbInformation, core::ProductBoxTitle);
+            return false;
+        }
+        step(4);
+        ReInitTabs(*tabsPerson);
+        EnableAdditionalImageTab(true);
+        step(5);
+        if (ApplyTabstripPermissionsEx(*tabsPerson, TabPermissionNames) < 1) {
+            mPublic::UnlockPerson(s_.CurrentHostUserId);
+            ui::MsgBox(mPublic::GetResourceString(1358), ui::vbInformation, core::ProductBoxTitle);
             return false;
         }
         step(6);
@@ -182,8 +192,18 @@ void frmPerson::AddNewPerson(int32_t PersonGroupId, int32_t PersonFolderId)
         s_.NewRecordFolderId = PersonFolderId;
         step(4);
         mPublic::UnlockPerson(s_.CurrentHostUserId);
+        step(6);
+        ReInitTabs(*tabsPerson);
         step(7);
         LoadDefaultUser(PersonGroupId, PersonFolderId, false);
+        step(8);
+        // A record not stored yet has no additional images.
+        EnableAdditionalImageTab(false);
+        step(9);
+        if (ApplyTabstripPermissionsEx(*tabsPerson, TabPermissionNames) < 1) {
+            mPublic::UnlockPerson(s_.CurrentHostUserId);
+            ui::MsgBox(mPublic::GetResourceString(1358), ui::vbInformation, core::ProductBoxTitle);
+        }
     });
 }
 
@@ -225,6 +245,11 @@ void frmPerson::LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, b
             }
             if (!s_.IsTemplateMode && !marker)
                 c->setEnabled(core::Host().PermissionGranted(10, hostapi::HostPermission::GeneralTabUDFs));
+        }
+        step(10);
+        for (int t = 1; t <= UDFTabCount; ++t) {
+            LoadUDFGrid(0, *grdUDF[t], true);
+            CacheInitialUDFGridValues(static_cast<int16_t>(t), *grdUDF[t]);
         }
         step(11);
         mPersonFolderSupport::LoadGroupFolderAccessTree(*tvwGroupFolderAccess, -99, PersonGroupId, PersonFolderId);
