@@ -77,6 +77,8 @@ int main(int argc, char** argv)
     if (setUpOnly) return 0;
 
     host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption));
+    // The demo site shows its customised captions.
+    if (demoDatabase && !parser.isSet(settingsOption)) settings.enableCustomize = true;
     if (!parser.isSet(settingsOption) || settings.serverName.isEmpty()) {
         const QString server = adodb::ConnectionString::parse(connectionString).value(QStringLiteral("Server"));
         if (!server.isEmpty()) settings.serverName = server;

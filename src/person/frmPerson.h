@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -263,6 +264,13 @@ private:
     CellEditorTarget& openedFor(const QWidget& editor);
     void placeOverlay(QWidget& editor, int GridIndex);
     QString GridUDFValue(int fieldNo) const;
+    // A tab's row in the site's caption store: the customised caption (empty when there is none or
+    // customisation is off) and the default one; none without a row.
+    struct TabCaptionRow {
+        QString customised;
+        QString resourceDefault;
+    };
+    std::optional<TabCaptionRow> fetchTabCaption(int16_t TabNumber);
     void CacheTabPermissionNames(controls::TabStrip& strip);
     void CacheDefaultTabCaptions(controls::TabStrip& strip);
     bool eventFilter(QObject* watched, QEvent* event) override;

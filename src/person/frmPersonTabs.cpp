@@ -15,7 +15,7 @@
 #include <QTabBar>
 
 namespace {
-constexpr int kAdditionalImagesTab = 12;
+constexpr int kGroupsTab = 11, kAdditionalImagesTab = 12;
 const QString kAdditionalImagesKey = QStringLiteral("k12");
 const QString kAdditionalImagesName = QStringLiteral("Additional Images");
 
@@ -96,20 +96,24 @@ int16_t frmPerson::ApplyTabstripPermissionsEx(controls::TabStrip& strip, const Q
     });
 }
 
+std::optional<frmPerson::TabCaptionRow> frmPerson::fetchTabCaption(int16_t TabNumber)
+{
+    // General asks for 1, tab n for n + 1, the additional-images tab (13) for 14.
+    auto rs = core::DB().ExecuteProcedure(QStringLiteral("qrv_FetchPersonFormTabCaption"),
+                                          {TabNumber + 1, core::AppVersionText()});
+    if (rs.EOF_()) return std::nullopt;
+    // A null customised caption counts as none.
+    const QString custom = rs.Fields(QStringLiteral("NewValue")).toString();
+    return TabCaptionRow{custom.isEmpty() || !core::Host().EnableCustomize() ? QString() : custom,
+                         rs.Fields(QStringLiteral("ResourceDefault")).toString()};
+}
+
 QString frmPerson::GetCustomizedTabCaption(int16_t TabNumber)
 {
     core::ErrorFrame frame(QStringLiteral("frmPerson.GetCustomizedTabCaption"));
     return frame.run(QString(), [&](core::Step& step) {
-        step(1);
-        const QString version = core::AppVersionText();
         step(2);
-        auto rs = core::DB().ExecuteProcedure(QStringLiteral("qrv_FetchPersonFormTabCaption"), {TabNumber + 1, version});
-        step(3);
-        if (!rs.EOF_()) {
-            const QVariant custom = rs.Fields(QStringLiteral("NewValue"));
-            if (!custom.isNull() && !custom.toString().isEmpty() && core::Host().EnableCustomize()) return custom.toString();
-            return rs.Fields(QStringLiteral("ResourceDefault")).toString();
-        }
+        if (const auto row = fetchTabCaption(TabNumber)) return row->customised.isEmpty() ? row->resourceDefault : row->customised;
         step(4);
         if (TabNumber == 0) return QStringLiteral("General");
         if (TabNumber == 13) return kAdditionalImagesName;
@@ -130,6 +134,21 @@ void frmPerson::LoadCustomResources(controls::TabStrip& strip, int32_t FormId)
 {
     // The localizer is switched on only over the whole set of built-in tabs.
     Customization->LoadCustomResources(FormId, [&strip] { return strip.Tabs().Count() == TabCount; });
+    core::ErrorFrame frame(QStringLiteral("frmPerson.LoadCustomResources"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (!core::Host().EnableCustomize()) return;
+        step(2);
+        // The site's own names of the General tab, the field tabs and the additional-images tab, from the
+        // store that also names the tabs elsewhere; the tabs keep their designed names for the rights.
+        for (int i = 1; i <= strip.Tabs().Count(); ++i) {
+            controls::Tab tab = strip.Tabs().Item(i);
+            const int n = tabNumberOf(tab);
+            if (n == kGroupsTab) continue;
+            const auto row = fetchTabCaption(static_cast<int16_t>(n == kAdditionalImagesTab ? 13 : n));
+            if (row && !row->customised.isEmpty()) tab.setCaption(row->customised);
+        }
+    });
 }
 
 void frmPerson::ReleaseLocalizer() { Customization->ReleaseLocalizer(); }
