@@ -12,6 +12,7 @@
 
 #include <QPushButton>
 #include <QLabel>
+#include <algorithm>
 #include <QTabBar>
 
 namespace {
@@ -171,16 +172,23 @@ void frmPerson::registerDesignControls()
     for (auto& combo : cmbPersonName) Customization->addControl(combo, true);
 }
 
-// After design mode the tab strip comes first in the panel's tab order, wherever the designer left it.
+// After design mode the tab strip comes first in the panel's tab order, wherever the designer left it:
+// the panel's other tab stops follow it in their order.
 void frmPerson::putTabStripFirstInTabOrder()
 {
-    QWidget* strip = tabsPerson->bar();
+    QWidget* strip = tabsPerson;
     QWidget* window = strip->window();
+    QList<QWidget*> stops;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if (w == strip) return;
-        if (!ownsWidget(w) || w->focusPolicy() == Qt::NoFocus) continue;
-        QWidget::setTabOrder(w->previousInFocusChain(), strip);
-        return;
+        if (w == strip || strip->isAncestorOf(w) || !ownsWidget(w) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        // A compound control (an editable combo's text) moves with its control.
+        if (std::any_of(stops.cbegin(), stops.cend(), [w](const QWidget* s) { return s->isAncestorOf(w); })) continue;
+        stops << w;
+    }
+    QWidget* previous = strip;
+    for (QWidget* w : stops) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
     }
 }
 

@@ -77,6 +77,27 @@ TEST(TabStripTest, BeforeClickMayRefuseTheChangeAndClickFollowsEveryChange)
     EXPECT_EQ(clicks, 3);
 }
 
+TEST(TabStripTest, TheStripIsATabStopWhoseArrowKeysSelectThroughBeforeClick)
+{
+    TabStrip strip;
+    for (const char* key : {"k0", "k1", "k2"}) strip.Tabs().Add(0, QString::fromLatin1(key), QString::fromLatin1(key));
+    QStringList events;
+    bool refuse = false;
+    QObject::connect(&strip, &TabStrip::BeforeClick, [&](bool* cancel) {
+        events << "before " + strip.SelectedItem().Key();
+        *cancel = refuse;
+    });
+    QObject::connect(&strip, &TabStrip::Click, [&] { events << "click " + strip.SelectedItem().Key(); });
+    EXPECT_TRUE(strip.focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(&strip, Qt::Key_Right);
+    QTest::keyClick(&strip, Qt::Key_End);
+    QTest::keyClick(&strip, Qt::Key_Right);   // past the last tab: nothing
+    refuse = true;
+    QTest::keyClick(&strip, Qt::Key_Home);
+    EXPECT_EQ(events, (QStringList{"before k0", "click k1", "before k1", "click k2", "before k2"}));
+    EXPECT_EQ(strip.SelectedItem().Key(), "k2");
+}
+
 TEST(ComboBoxTest, KeysReachKeyPressFirstAndPickOnlyListsShowOnlyTheirEntries)
 {
     ComboBox editable(vbComboDropdown), pick(vbComboDropdownList);

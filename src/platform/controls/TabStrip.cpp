@@ -133,6 +133,8 @@ TabStrip::TabStrip(QWidget* parent) : Control(parent), d(std::make_unique<Impl>(
     d->bar->setFocusPolicy(Qt::NoFocus);
     d->bar->installEventFilter(this);
     d->bar->move(0, 0);
+    // The strip itself is the tab stop; its arrow keys change the selection through the same path.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TabStrip::~TabStrip() = default;
@@ -180,6 +182,19 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return Control::eventFilter(watched, event);
+}
+
+void TabStrip::keyPressEvent(QKeyEvent* event)
+{
+    const int current = d->bar->currentIndex(), last = int(d->entries.size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left: select(current - 1); break;
+    case Qt::Key_Right: select(current + 1); break;
+    case Qt::Key_Home: select(0); break;
+    case Qt::Key_End: select(last); break;
+    default: Control::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void TabStrip::resizeEvent(QResizeEvent* event)
