@@ -141,8 +141,10 @@ TEST_F(TabsTest, CaptionsComeFromTheSiteWithTheirFallbacks)
         host->settings().enableCustomize = false;
         EXPECT_EQ(panel().GetCustomizedTabCaption(int16_t(c.tab)), c.off) << c.tab;
     }
-    hostDb().Execute(QStringLiteral("delete from PersonFormTabCaptions where ResourceIndex = 14"));
-    EXPECT_EQ(panel().GetCustomizedTabCaption(13), "Additional Images");
+    hostDb().Execute(QStringLiteral("delete from PersonFormTabCaptions where ResourceIndex in (1, 14)"));
+    host->settings().enableCustomize = true;
+    EXPECT_EQ(panel().GetCustomizedTabCaption(13), "Additional Images");   // no rows: the built-in names
+    EXPECT_EQ(panel().GetCustomizedTabCaption(0), "General");
 
     // The strip carries the site's captions; the rights still go by the designed names.
     host->settings().enableCustomize = true;
