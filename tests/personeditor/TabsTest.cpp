@@ -85,21 +85,28 @@ TEST_F(TabsTest, TheTabsShownFollowTheRightsAndTheKindOfRecord)
         boxes.clear();
         panel().AddNewPerson(1, 0);
         EXPECT_EQ(panel().tabsPerson->isHidden(), c.blank.isEmpty()) << c.rights;
-        if (!c.blank.isEmpty()) EXPECT_EQ(keys(), c.blank) << c.rights;
+        if (!c.blank.isEmpty()) {
+            EXPECT_EQ(keys(), c.blank) << c.rights;
+        }
         EXPECT_EQ(boxes.texts(), c.blank.isEmpty() ? QStringList{text(1358)} : QStringList{}) << c.rights;
 
         boxes.clear();
         EXPECT_EQ(panel().LoadPerson(mary, false), !c.loaded.isEmpty()) << c.rights;
         EXPECT_EQ(panel().tabsPerson->isHidden(), c.loaded.isEmpty()) << c.rights;
-        if (!c.loaded.isEmpty()) EXPECT_EQ(keys(), c.loaded) << c.rights;
+        if (!c.loaded.isEmpty()) {
+            EXPECT_EQ(keys(), c.loaded) << c.rights;
+        }
         EXPECT_EQ(boxes.texts(), c.loaded.isEmpty() ? QStringList{text(1358)} : QStringList{}) << c.rights;
-        if (c.loaded.isEmpty()) EXPECT_TRUE(personLocksHere().isEmpty()) << c.rights;
+        if (c.loaded.isEmpty()) {
+            EXPECT_TRUE(personLocksHere().isEmpty()) << c.rights;
+        }
 
         // A first save gives a blank record the additional-images tab, at the end, when it may be seen.
         panel().AddNewPerson(1, 0);
         panel().EnableAdditionalImageTab(true);
-        if (!c.blank.isEmpty())
+        if (!c.blank.isEmpty()) {
             EXPECT_EQ(keys(), c.loaded.contains("k12") ? c.blank + QStringList{"k12"} : c.blank) << c.rights;
+        }
     }
 
     // In template mode the rights of person templates decide.
