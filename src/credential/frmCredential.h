@@ -1,12 +1,216 @@
 #pragma once
-// The credential editor. For now only the photo folder it is given at each start; the editor window
-// itself comes with its own subsystem.
-#include <QString>
+// The credential editor: one shared tabbed window in which one credential or credential template is
+// shown. The class Credential sets the editor's properties and loads it; the window then lives on its
+// own, modeless and owned by its Parent's window, until Cancel, Escape, the close box, OK or a shutdown
+// closes it. It answers its Parent exactly once per opening (none on a shutdown).
+//
+// What outlives the window (the properties set before the load, the record lock held, the function
+// collections) is kept in one state apart from the widget; Credential starts each opening with a fresh
+// state, so nothing of an earlier opening leaks into the next.
+#include "credential/CredentialEditorCallbacks.h"
+#include "credential/CredentialEditorParent.h"
+#include "credential/CredentialRecord.h"
+#include "hostapi/CredentialFunctionCollection.h"
 
-class frmCredential {
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+namespace controls {
+class FlexGrid;
+class ListView;
+class UpDown;
+}
+
+// The state of one opening of the editor.
+struct frmCredentialState {
+    // The properties the opening sets before the load.
+    bool FormIsReadOnly = false;
+    bool AddNew = false;
+    bool IsTemplate = false;
+    int32_t CredentialId = 0;   // for a new credential the template it starts from; -1 for a new template
+    int32_t HostUserId = 0;
+    int32_t OperatorId = 0;
+    QString CredentialCaption;
+    std::shared_ptr<CredentialEditorParent> Parent;
+
+    // Shared by the editor's procedures.
+    bool m_Loading = false;
+    bool m_DataChanged = false;
+    bool m_DatesChanged = false;
+    int16_t m_ExpirationUDFIndex = 0;
+    bool m_LockHeld = false;
+    int16_t m_SelectedSummaryGrid = 0;   // 1 grdAccess, 2 grdControl, 0 none
+    bool m_CountChanged = false;
+    bool m_Reissued = false;
+    int16_t m_ActivationInterval = 0;
+    QString m_ActivationOffset;
+    int16_t m_ExpirationInterval = 0;
+    QString m_ExpirationOffset;
+    std::shared_ptr<hostapi::CredentialFunctionCollection> m_CredentialFunctions;
+    std::shared_ptr<hostapi::CredentialFunctionCollection> m_LoadedCredentialFunctions;
+    // Set when the record could not be shown: the opening then ends with CANCEL and no window.
+    bool recordRefused = false;
+};
+
+class frmCredential : public QDialog, public CredentialEditorCallbacks {
+    Q_OBJECT
 public:
-    // The folder in which the editor keeps its temporary images. Setting it does nothing else: the
-    // editor is not loaded by it.
+    // The state of the current (or last) opening.
+    static frmCredentialState& state();
+    // A fresh state for an opening: every value at its start.
+    static void BeginOpening();
+
+    static bool isLoaded();
+    static frmCredential* loaded();
+    // Loads the window (running its Form_Load) when it is not loaded yet, and answers it.
+    static frmCredential& Load();
+    // Unloads the window without an answer; nothing happens when it is not loaded.
+    static void Unload();
+
+    // The folder of the editor's temporary images, set at start-up and kept.
     static void setPhotoPath(const QString& path);
     static QString PhotoPath();
+
+    // ---- Public members ----
+    void CancelObject();
+    bool LoadCanceled() const { return false; }
+
+    // ---- CredentialEditorCallbacks ----
+    QWidget* hwnd() override { return this; }
+    void ExpirationDateCallback(const QString& expirationDate, int16_t udfIndex, const QString& udfDescription,
+                                int16_t interval, const QString& offsetOrTime) override;
+    void UDFMappingCallback(int16_t& numudfsMapped, QString& summary, const QString& reason) override;
+    void Callback_DefineFunction(bool& formCanceled, bool& isNew) override;
+    void TSPrintObjectCallback(int32_t credentialId, bool printSuccess, int currentPrintCount,
+                               int currentPrintAttempts) override;
+
+    // "Credential" or "CredentialTemplate", the Component of every answer.
+    static QString CredentialKind();
+
+    // ---- Controls ----
+    QTabWidget* sstabCredential = nullptr;
+    QPushButton* CmdHelp = nullptr;
+    QPushButton* CmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QDateTimeEdit* dtpHidden = nullptr;
+
+    // General
+    QLabel* lblCredentialID = nullptr;
+    std::array<QLabel*, 17> Label1{};   // 0 "IDF:", 1 "Description:", 2 "Badge Template:", 16 "Threat Authority:"
+    QLineEdit* txtCredentialDescription = nullptr;
+    std::array<QComboBox*, 1> cmbBadgeTemplate{};
+    QLabel* imgPrintBadge = nullptr;
+    QComboBox* cmbIDF = nullptr;
+    QCheckBox* chkLinkTo = nullptr;
+    QComboBox* cmbLinkedTemplate = nullptr;
+    QCheckBox* chkLinkNew = nullptr;
+    QGroupBox* fraCard = nullptr;
+    QComboBox* cmbCardType = nullptr;
+    std::array<QLineEdit*, 3> txtCard{};   // card stamp, card data, VORKA code
+    QPushButton* cmdConcatenateUDF = nullptr;
+    QGroupBox* fraKeypad = nullptr;
+    std::array<QLineEdit*, 3> txtCode{};   // keypad code length, keypad code, duress digit
+    std::array<controls::UpDown*, 2> updCode{};
+    QPushButton* cmdAutoGenCode = nullptr;
+    QGroupBox* fraActivateExpire = nullptr;
+    std::array<QDateTimeEdit*, 2> DTPicker1{};       // only index 1 exists
+    std::array<QComboBox*, 2> cmbDateHelper{};       // only index 1 exists
+    QLineEdit* txtDateOverlay = nullptr;
+    QCheckBox* chkExpires = nullptr;
+    QLineEdit* txtExpirationDateOrUDF = nullptr;
+    QPushButton* cmdExpirationDate = nullptr;
+    std::array<QRadioButton*, 4> optExpireFunction{};
+    QComboBox* cmbExpireGAZ = nullptr;
+
+    // Function
+    QGroupBox* fraFunctions = nullptr;
+    controls::FlexGrid* grdAccess = nullptr;
+    controls::FlexGrid* grdControl = nullptr;
+    std::array<QPushButton*, 3> cmdFunction{};
+
+    // Limits
+    QCheckBox* chkApplyGlobally = nullptr;
+    std::array<QGroupBox*, 7> Frame5{};
+    std::array<QRadioButton*, 4> optLimit{};
+    QLineEdit* txtCount = nullptr;
+    controls::UpDown* updCount = nullptr;
+    QCheckBox* chkDeleteOnLimit = nullptr;
+    std::array<QRadioButton*, 4> opt2Person{};
+    QComboBox* cmbThreatLevel = nullptr;
+
+    // Options
+    std::array<QCheckBox*, 2> chkTagAlert{};
+    QCheckBox* chkDisableCredential = nullptr;
+    QCheckBox* chkExecOverride = nullptr;
+    std::array<QCheckBox*, 2> chkSNUX{};
+    QComboBox* cmbStatusComment = nullptr;
+    QCheckBox* chkEnablePrintControl = nullptr;
+    QCheckBox* chkDisplayPrintConfirmation = nullptr;
+    QLineEdit* txtPrintCount = nullptr;
+    QLineEdit* txtPrintAttempts = nullptr;
+    QLineEdit* txtPrintMax = nullptr;
+    QGroupBox* frmISsueControl = nullptr;
+    QCheckBox* chkEnableIssueControl = nullptr;
+    QLineEdit* txtIssueCount = nullptr;
+    QLineEdit* txtIssueMax = nullptr;
+    QPushButton* cmdReissue = nullptr;
+    controls::ListView* lvwIssueLog = nullptr;
+
+    // Biometrics
+    QGroupBox* Frame1 = nullptr;
+
+    // ---- Procedures ----
+    void LoadCredential(int32_t CredentialId, int32_t HostUserId);
+    // False when no row was found or the read failed (after its report).
+    bool LoadUserSpecificCredentialInfo(int32_t CredentialId, int32_t HostUserId, credential::CredentialRecord& Record,
+                                        credential::CredentialHostRecord& HostRecord, bool GovernedOnly);
+    void LoadFunctionSpecificCredentialInfo(int32_t CredentialId);
+    void DisplayFunctionSummaries();
+    void EnableFunctionButtons();
+    // False after an unexpected error (reported).
+    bool InitControls(bool FromLinkedTemplate);
+    void InitFunctionTabv25();
+    void InitDatePickers();
+    void LoadThreatLevelCombo(QComboBox& Combo);
+    void ResetIssueLog(controls::ListView& List);
+    void ClearIssueLogButFirst(controls::ListView& List);
+    void SetParentBusy(bool Busy);
+    static void ClearCollection(hostapi::CredentialFunctionCollection& Collection);
+
+    // ---- Event handlers ----
+    void cmdCancel_Click();
+    void CmdHelp_Click();
+    void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }
+    void grdControl_GotFocus() { state().m_SelectedSummaryGrid = 2; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    frmCredential();
+    void buildGeneralTab(QWidget* tab);
+    void buildFunctionTab(QWidget* tab);
+    void buildLimitsTab(QWidget* tab);
+    void buildOptionsTab(QWidget* tab);
+    void buildBiometricsTab(QWidget* tab);
+    void Form_Load();
+    void Form_Unload();
+
+    QPointer<QWidget> m_OwnerWindow;
+    static inline QPointer<frmCredential> s_instance;
 };

@@ -16,10 +16,10 @@ using CredentialFunctionPtr = std::shared_ptr<CredentialFunction>;
 
 class CredentialFunctionCollection {
 public:
-    // A key already in the collection raises 457.
+    // A key already in the collection raises 457; an empty key adds the function without a key.
     void Add(CredentialFunctionPtr function, const QString& key)
     {
-        if (Exists(key))
+        if (!key.isEmpty() && Exists(key))
             throw platform::ComError(457, QStringLiteral("This key is already associated with an element of this collection"),
                                      QStringLiteral("Collection"));
         items_.append({key, std::move(function)});
@@ -36,6 +36,7 @@ public:
     // Null when no function has the key.
     CredentialFunctionPtr Find(const QString& key) const
     {
+        if (key.isEmpty()) return nullptr;
         for (const auto& item : items_)
             if (item.first == key) return item.second;
         return nullptr;

@@ -12,3 +12,4 @@
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/Toolbar.h"
 #include "platform/controls/TreeView.h"
+#include "platform/controls/UpDown.h"
