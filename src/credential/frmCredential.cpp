@@ -176,7 +176,8 @@ void frmCredential::Form_Unload()
     core::ErrorFrame frame(QStringLiteral("frmCredential.Form_Unload"));
     frame.run([&](core::Step& step) {
         step(2);
-        if (!s.IsTemplate) SetParentBusy(false);
+        // Only a Parent that was told the editor is busy is told it is done.
+        if (!s.IsTemplate && s.parentBusy) SetParentBusy(false);
         step(3);
         s.Parent.reset();
         step(4);
@@ -194,6 +195,7 @@ void frmCredential::Form_Unload()
 void frmCredential::SetParentBusy(bool Busy)
 {
     auto parent = state().Parent;
+    state().parentBusy = Busy;
     if (parent) core::IgnoreErrors([&] { parent->SetAppBusy(Busy); });
 }
 

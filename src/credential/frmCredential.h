@@ -61,6 +61,8 @@ struct frmCredentialState {
     QString m_ExpirationOffset;
     std::shared_ptr<hostapi::CredentialFunctionCollection> m_CredentialFunctions;
     std::shared_ptr<hostapi::CredentialFunctionCollection> m_LoadedCredentialFunctions;
+    // The Parent was told the editor is busy; the unload then tells it the editor is done.
+    bool parentBusy = false;
     // Set when the record could not be shown: the opening then ends with CANCEL and no window.
     bool recordRefused = false;
 };
