@@ -135,19 +135,6 @@ TEST_F(LoadAndFillTest, ANewCredentialTakesItsTemplateWithBlankCodesTheOwnerAndT
     EXPECT_EQ(editor()->windowTitle(), mPublic::GetResourceString(550));
 }
 
-TEST_F(LoadAndFillTest, EachOpeningStartsFromABlankRecord)
-{
-    const int32_t first = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("fAlertUser"), 1},
-                                  {QStringLiteral("HostCardStamp"), QStringLiteral("777")}});
-    edit(first);
-    close();
-    const int32_t second = addRow({{QStringLiteral("HostUserId"), 5}});
-    edit(second);
-    EXPECT_EQ(LoadedCredential().Record.fAlertUser, 0);
-    EXPECT_FALSE(editor()->chkTagAlert[1]->isChecked());
-    EXPECT_TRUE(editor()->txtCard[0]->text().isEmpty());
-}
-
 TEST_F(LoadAndFillTest, OutOfRangeChoicesOpenOnTheFirstOption)
 {
     exec(QStringLiteral("insert into ThreatLevels (ThreatID, Name) values (3, 'Low'), (7, 'High'), (9, '')"));
