@@ -309,3 +309,56 @@ TEST_F(LoadAndFillTest, TheKeypadCodeIsMaskedWithoutTheRightToSeeCodes)
 
 } // namespace
 } // namespace credentialeditor_test
+
+namespace credentialeditor_test {
+namespace {
+
+TEST_F(LoadAndFillTest, TheKeypadConverterGivesTheTypedCodeBack)
+{
+    auto converter = hostapi::CreateObject<hostapi::KeypadCodeConverter>();
+    for (const QString code : {QString(), QStringLiteral("0"), QStringLiteral("123456"), QStringLiteral("9876543210123456")}) {
+        SCOPED_TRACE(code.toStdString());
+        const QString stored = converter->ToStored(code);
+        EXPECT_LE(stored.size(), 32);
+        EXPECT_EQ(hostapi::CreateObject<hostapi::KeypadCodeConverter>()->FromStored(stored), code);
+    }
+}
+
+TEST_F(LoadAndFillTest, AGovernedReloadTakesOnlyTheTemplatesSettingsAndKeepsTheCredentialsOwn)
+{
+    exec(QStringLiteral("insert into ThreatLevels (ThreatID, Name) values (1, 'One'), (2, 'Two')"));
+    const int32_t templateId = addRow({{QStringLiteral("IsTemplate"), 1}, {QStringLiteral("HostUserId"), 0},
+                                       {QStringLiteral("HostDescription"), QStringLiteral("Template")},
+                                       {QStringLiteral("TwoPersonRule"), 2}, {QStringLiteral("SecurityLevel"), 2},
+                                       {QStringLiteral("fAlertUser"), 1}, {QStringLiteral("fGlobalize"), 1},
+                                       {QStringLiteral("PrintControlCount"), 9}, {QStringLiteral("IDF"), 4}});
+    const int32_t id = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("HostDescription"), QStringLiteral("Own")},
+                               {QStringLiteral("HostCardStamp"), QStringLiteral("4711")}, {QStringLiteral("IDF"), 2},
+                               {QStringLiteral("PrintControlCount"), 3}, {QStringLiteral("SecurityLevel"), 1}});
+    edit(id);
+    auto& loaded = LoadedCredential();
+    ASSERT_TRUE(editor()->LoadUserSpecificCredentialInfo(templateId, loaded.Host.HostUserId, loaded.Record, loaded.Host, true));
+    EXPECT_EQ(loaded.Host.HostDescription, QStringLiteral("Own"));
+    EXPECT_EQ(loaded.Host.HostUserId, 5);
+    EXPECT_EQ(loaded.Host.HostCardStamp, QStringLiteral("4711"));
+    EXPECT_EQ(loaded.Record.IDF, 2);
+    EXPECT_EQ(loaded.Host.PrintControlCount, 3);
+    EXPECT_EQ(loaded.Record.fAlertUser, 1);   // governed
+    EXPECT_EQ(loaded.Record.TwoPersonRule, 2);
+
+    ASSERT_TRUE(editor()->InitControls(true));
+    EXPECT_EQ(editor()->txtCredentialDescription->text(), QStringLiteral("Own"));
+    EXPECT_EQ(editor()->txtCard[0]->text(), QStringLiteral("4711"));
+    EXPECT_EQ(editor()->cmbIDF->currentIndex(), 2);
+    EXPECT_FALSE(editor()->chkTagAlert[1]->isChecked());   // the credential's own box keeps what it showed
+    EXPECT_EQ(editor()->txtPrintCount->text(), QStringLiteral("3"));
+    EXPECT_TRUE(editor()->opt2Person[2]->isChecked());
+    EXPECT_TRUE(editor()->chkApplyGlobally->isChecked());
+    EXPECT_EQ(editor()->cmbThreatLevel->currentData().toInt(), 2);
+    const int formats = editor()->cmbCardType->count();
+    ASSERT_TRUE(editor()->InitControls(true));
+    EXPECT_EQ(editor()->cmbCardType->count(), formats);
+}
+
+} // namespace
+} // namespace credentialeditor_test
