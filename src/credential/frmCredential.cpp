@@ -11,6 +11,7 @@
 #include "credentialops/CredentialPickers.h"
 #include "lifecycle/frmConcatenateUDFs.h"
 #include "platform/controls/FlexGrid.h"
+#include "platform/controls/TabControl.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/Window.h"
 

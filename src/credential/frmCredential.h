@@ -27,9 +27,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 namespace controls {
+class DatePicker;
 class FlexGrid;
+class TabControl;
 class ListView;
 class UpDown;
 }
@@ -103,11 +104,11 @@ public:
     static QString CredentialKind();
 
     // ---- Controls ----
-    QTabWidget* sstabCredential = nullptr;
+    controls::TabControl* sstabCredential = nullptr;
     QPushButton* CmdHelp = nullptr;
     QPushButton* CmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
-    QDateTimeEdit* dtpHidden = nullptr;
+    controls::DatePicker* dtpHidden = nullptr;
 
     // General
     QLabel* lblCredentialID = nullptr;
@@ -128,7 +129,7 @@ public:
     std::array<controls::UpDown*, 2> updCode{};
     QPushButton* cmdAutoGenCode = nullptr;
     QGroupBox* fraActivateExpire = nullptr;
-    std::array<QDateTimeEdit*, 2> DTPicker1{};       // only index 1 exists
+    std::array<controls::DatePicker*, 2> DTPicker1{};       // only index 1 exists
     std::array<QComboBox*, 2> cmbDateHelper{};       // only index 1 exists
     QLineEdit* txtDateOverlay = nullptr;
     QCheckBox* chkExpires = nullptr;

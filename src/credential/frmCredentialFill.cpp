@@ -13,6 +13,7 @@
 #include "lifecycle/BadgeTemplates.h"
 #include "lifecycle/frmCredentialTemplateList.h"
 #include "person/UdfValues.h"
+#include "platform/controls/DatePicker.h"
 #include "platform/controls/ListView.h"
 #include "platform/window/Window.h"
 

@@ -1,20 +1,20 @@
 // The editor's controls, laid out in twips: the five tabs and the buttons below them.
 #include "credential/frmCredential.h"
 
+#include "platform/controls/DatePicker.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/TabControl.h"
 #include "platform/controls/UpDown.h"
 #include "platform/window/Window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 
 namespace {
 
@@ -64,7 +64,7 @@ frmCredential::frmCredential()
     setModal(false);
     setFixedSize(platform::window::twipsToPixelsX(9675), platform::window::twipsToPixelsY(6300));
 
-    sstabCredential = make<QTabWidget>(this, QStringLiteral("sstabCredential"), 120, 120, 9375, 5415);
+    sstabCredential = make<controls::TabControl>(this, QStringLiteral("sstabCredential"), 120, 120, 9375, 5415);
     const char* captions[] = {"&General", "&Function", "&Limits", "&Options", "&Biometrics"};
     QWidget* tabs[5];
     for (int i = 0; i < 5; ++i) {
@@ -82,7 +82,7 @@ frmCredential::frmCredential()
     CmdOK = makeText<QPushButton>(this, QStringLiteral("CmdOK"), QStringLiteral("OK"), 6840, 5760, 1215, 375);
     cmdCancel = makeText<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 8280, 5760, 1215, 375);
     for (QPushButton* b : {CmdHelp, CmdOK, cmdCancel}) b->setAutoDefault(false);
-    dtpHidden = make<QDateTimeEdit>(this, QStringLiteral("dtpHidden"), 0, 0, 1215, 315);
+    dtpHidden = make<controls::DatePicker>(this, QStringLiteral("dtpHidden"), 0, 0, 1215, 315);
     dtpHidden->hide();
 
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -142,8 +142,7 @@ void frmCredential::buildGeneralTab(QWidget* tab)
     fraActivateExpire = frame(tab, QStringLiteral("fraActivateExpire"), QStringLiteral("Activation/Expiration Date:"),
                               120, 3540, 9015, 1695);
     makeText<QLabel>(fraActivateExpire, QStringLiteral("lblActivate"), QStringLiteral("Activate:"), 120, 330, 1095, 255);
-    DTPicker1[1] = make<QDateTimeEdit>(fraActivateExpire, indexed("DTPicker1", 1), 1260, 300, 2535, 315);
-    DTPicker1[1]->setCalendarPopup(true);
+    DTPicker1[1] = make<controls::DatePicker>(fraActivateExpire, indexed("DTPicker1", 1), 1260, 300, 2535, 315);
     txtDateOverlay = make<QLineEdit>(fraActivateExpire, QStringLiteral("txtDateOverlay"), 1260, 300, 2300, 315);
     txtDateOverlay->setReadOnly(true);
     txtDateOverlay->hide();

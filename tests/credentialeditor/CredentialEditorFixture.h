@@ -5,6 +5,8 @@
 
 #include "core/AppState.h"
 #include "core/Dates.h"
+#include "platform/controls/DatePicker.h"
+#include "platform/controls/TabControl.h"
 #include "credential/frmCredential.h"
 #include "host/Operators.h"
 #include "support/ComponentHelpers.h"

@@ -13,3 +13,5 @@
 #include "platform/controls/Toolbar.h"
 #include "platform/controls/TreeView.h"
 #include "platform/controls/UpDown.h"
+#include "platform/controls/TabControl.h"
+#include "platform/controls/DatePicker.h"
