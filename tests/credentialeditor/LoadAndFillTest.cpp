@@ -316,7 +316,7 @@ namespace {
 TEST_F(LoadAndFillTest, TheKeypadConverterGivesTheTypedCodeBack)
 {
     auto converter = hostapi::CreateObject<hostapi::KeypadCodeConverter>();
-    for (const QString code : {QString(), QStringLiteral("0"), QStringLiteral("123456"), QStringLiteral("9876543210123456")}) {
+    for (const QString& code : {QString(), QStringLiteral("0"), QStringLiteral("123456"), QStringLiteral("9876543210123456")}) {
         SCOPED_TRACE(code.toStdString());
         const QString stored = converter->ToStored(code);
         EXPECT_LE(stored.size(), 32);
