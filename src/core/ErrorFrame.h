@@ -5,6 +5,7 @@
 #include "platform/ComError.h"
 
 #include <QString>
+#include <QVector>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,36 @@ public:
 private:
     QString name_;
     Step step_;
+};
+
+// Holds the error reports of the procedures called within a scope instead of showing them, and shows
+// them when the scope ends. A caller that runs several procedures inside one database transaction
+// learns from it whether one of them failed, and the operator sees the reports after the rollback or
+// commit, never while the transaction holds the database. Holds nest; an inner one hands its reports
+// to the one around it.
+class HeldReports {
+public:
+    HeldReports();
+    ~HeldReports();
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+
+    // True once a report was held (also after release() has shown it).
+    bool any() const { return failed_; }
+    // Shows the reports held so far (before the scope ends) and holds on.
+    void release();
+
+    struct Report {
+        ComError error;
+        QString reportName;
+        int step;
+    };
+
+private:
+    friend void ReportError(const ComError& error, const QString& reportName, int step);
+    HeldReports* outer_;
+    QVector<Report> reports_;
+    bool failed_ = false;
 };
 
 // For the few procedures that ignore errors and go on with the next statement.

@@ -171,3 +171,45 @@ void DecorateNode(const controls::Node& node, bool groupEdit)
 }
 
 } // namespace mPersonFolderSupport
+
+namespace mPersonFolderSupport {
+
+void SaveGroupFolderAccess(controls::TreeView& tree, int32_t HostUserId, bool GroupEdit)
+{
+    core::ErrorFrame frame(QStringLiteral("mPersonFolderSupport.SaveGroupFolderAccess"));
+    frame.run([&](core::Step& step) {
+        adodb::Connection& db = core::DB();
+        // In group edit only the nodes the operator changed (marked) are written, so every person keeps
+        // the memberships nobody touched.
+        const auto takesPart = [&](const controls::Node& node) {
+            const QString key = node.Key();
+            const bool membership = key.startsWith(PersonNodeKey::GroupPrefix) || key.startsWith(PersonNodeKey::FolderPrefix);
+            return membership && (!GroupEdit || node.Bold());
+        };
+        const int count = tree.Nodes().Count();
+        // Every removal before any addition.
+        step(1);
+        for (int i = 1; i <= count; ++i) {
+            const controls::Node node = tree.Nodes().Item(i);
+            if (!takesPart(node) || node.Checked()) continue;
+            const int32_t id = NodeKeyId(node.Key());
+            if (node.Key().startsWith(PersonNodeKey::GroupPrefix))
+                db.Execute(QStringLiteral("delete from PersonGroupsToPersons where PersonGroupID = ? and HostUserID = ?"),
+                           {id, HostUserId});
+            else
+                db.Execute(QStringLiteral("delete from PersonFoldersToPersons where PersonFolderID = ? and HostUserID = ?"),
+                           {id, HostUserId});
+        }
+        step(2);
+        for (int i = 1; i <= count; ++i) {
+            const controls::Node node = tree.Nodes().Item(i);
+            if (!takesPart(node) || !node.Checked()) continue;
+            const int32_t id = NodeKeyId(node.Key());
+            db.ExecuteProcedure(node.Key().startsWith(PersonNodeKey::GroupPrefix) ? QStringLiteral("qrv_TSCopyPersonToPersonGroup")
+                                                                                 : QStringLiteral("qrv_TSCopyPersonToPersonFolder"),
+                                {HostUserId, id});
+        }
+    });
+}
+
+} // namespace mPersonFolderSupport

@@ -80,6 +80,9 @@ void CheckAllParentNodes(const controls::Node& node, bool groupEdit);
 void UnCheckAllChildNodes(const controls::Node& node, bool groupEdit);
 // Puts the changed mark on the node in group edit (never on group 1); nothing outside group edit.
 void DecorateNode(const controls::Node& node, bool groupEdit);
+// Writes the person's memberships from the check boxes: first the removals of every unchecked group and
+// folder, then the additions of every checked one; in group edit only the marked nodes.
+void SaveGroupFolderAccess(controls::TreeView& tree, int32_t HostUserId, bool GroupEdit);
 
 // The group of a folder node: the id of the nearest "PG" node above it; 0 after a reported error.
 int32_t GetParentGroupId(const controls::Node& folderNode);

@@ -8,3 +8,8 @@ namespace mPublic {
 void DeletePersonRecord(int32_t HostUserId);
 
 } // namespace mPublic
+
+// The audit events of a person's save, as other workstations receive them.
+namespace PersonEventCode {
+inline constexpr int32_t Added = 1040, Changed = 1042, TemplateAdded = 1189, TemplateChanged = 1190;
+}

@@ -9,9 +9,15 @@
 //   "12", "-3", "+0.5", "7.", ".25". No exponent, group separators, currency signs or spaces inside.
 // - A date is stored as yyyy-mm-dd (four-digit year, two-digit month and day) and must be a real
 //   calendar day; blanks around it are ignored.
-// - A date typed or stored in another form is read with the host's date pattern (NTConnection.GetDateFormat),
-//   never with the workstation's locale, so day and month are never swapped; day and month may have one
-//   or two digits there.
+// - A date stored in another form (by an older version, or typed into a field of another type before
+//   it became a date field) is read with the host's date pattern (NTConnection.GetDateFormat), never
+//   with the workstation's locale, so day and month are never swapped; day and month may have one or
+//   two digits there.
+// - A date the person editor shows is written in the workstation's short date form with two-digit day
+//   and month and a four-digit year; what the operator types there is read in the workstation's order
+//   of day, month and year (day and month of one or two digits, a year of two or four) or in the
+//   stored form. The editor stores every date of a date field in the stored form, so the check of
+//   stored values accepts all it writes.
 #include <QDate>
 #include <QString>
 
@@ -30,5 +36,14 @@ QString StoredDateText(const QDate& date);
 QDate ReadDateInPattern(const QString& value, const QString& pattern);
 // The same with the host's own pattern; raises the host call's error.
 QDate ReadHostDate(const QString& value);
+
+// The day a value typed or shown in the person editor means: the stored form, the shown form, or three
+// numbers in the workstation's order; an invalid date when it reads as none. A typed two-digit year lies
+// in 1930 to 2029.
+QDate ReadLocalDate(const QString& value);
+// The workstation's short date pattern with day and month of two digits and the year of four.
+QString LocalDatePattern();
+// The day as the person editor shows it, so that it reads back as the same day.
+QString LocalDateText(const QDate& date);
 
 } // namespace UdfValueCodec

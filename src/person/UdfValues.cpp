@@ -1,12 +1,10 @@
 #include "person/UdfValues.h"
 
-#include "person/UdfValueCodec.h"
-
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
+#include "person/UdfValueCodec.h"
 #include "setup/UdfTypes.h"
 
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cmath>
@@ -155,7 +153,7 @@ UdfDate FetchUDFDate(int32_t HostUserId, int16_t FieldNo)
         const QString value = rs.Fields(QStringLiteral("Value")).toString().trimmed();
         rs.Close();
         step(3);
-        const QDate date = ParseStoredUdfDate(value);
+        const QDate date = UdfValueCodec::ReadStoredDate(value);
         if (!date.isValid()) return result;
         return UdfDate{UdfDate::Date, QDateTime(date, QTime(23, 59, 0))};
     });
@@ -190,38 +188,11 @@ QString FetchConcatenatedUDFValues(int32_t CredentialId, const QString& FieldLis
     });
 }
 
-QString UdfDateDisplayFormat()
-{
-    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-    QString out;
-    for (int i = 0; i < pattern.size();) {
-        const QChar c = pattern[i];
-        int run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-        // A lone d or M becomes two digits; names of days and months stay as they are. A two-digit year
-        // becomes four, so that the shown text reads back as the same date.
-        if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && run == 1)
-            out += QString(2, c);
-        else if (c == QLatin1Char('y') && run == 2)
-            out += QStringLiteral("yyyy");
-        else
-            out += pattern.mid(i, run);
-        i += run;
-    }
-    return out;
-}
-
-QString FormatUdfDate(const QDate& date) { return QLocale().toString(date, UdfDateDisplayFormat()); }
-
-QDate ParseShownUdfDate(const QString& text) { return QLocale().toDate(text.trimmed(), UdfDateDisplayFormat()); }
-
-QDate ParseStoredUdfDate(const QString& value) { return UdfValueCodec::ReadStoredDate(value); }
-
 QString ShownUdfValue(int type, const QString& stored)
 {
     if (type != setup::UDFT_Date) return stored;
-    const QDate date = ParseStoredUdfDate(stored);
-    return date.isValid() ? FormatUdfDate(date) : QString();
+    const QDate date = UdfValueCodec::ReadStoredDate(stored);
+    return date.isValid() ? UdfValueCodec::LocalDateText(date) : QString();
 }
 
 QColor UdfCaptionColor(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }

@@ -55,15 +55,8 @@ UdfDate FetchUDFDate(int32_t HostUserId, int16_t FieldNo);
 // commas), joined in list order without separators; an entry that names no field adds nothing.
 QString FetchConcatenatedUDFValues(int32_t CredentialId, const QString& FieldList);
 
-// A date field's value as shown: the computer's short date form with day and month of two digits and
-// the year of four. The shown text is read back with the same pattern.
-QString UdfDateDisplayFormat();
-QString FormatUdfDate(const QDate& date);
-QDate ParseShownUdfDate(const QString& text);
-// A stored value (yyyy-mm-dd) as a date; invalid when it is none.
-QDate ParseStoredUdfDate(const QString& value);
-// A stored value as its field shows it: a date field's date in the short form (empty text when the
-// value is no date), any other field's value unchanged.
+// A stored value as its field shows it: a date field's date in the short form with two-digit day and
+// month and the whole year (empty text when the value is no date), any other field's value unchanged.
 QString ShownUdfValue(int type, const QString& stored);
 // The colour of a field's caption from its stored RGB value (red in the low byte).
 QColor UdfCaptionColor(int32_t rgb);

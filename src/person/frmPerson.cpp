@@ -10,6 +10,7 @@
 #include "core/Reports.h"
 #include "folders/mPersonFolderSupport.h"
 #include "person/PanelLayout.h"
+#include "person/PersonRecord.h"
 #include "platform/controls/Control.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/TabStrip.h"
@@ -166,6 +167,9 @@ void frmPerson::buildWindows()
     cmdOK[1]->setEnabled(false);
     connect(cmdUndo, &QPushButton::clicked, this, [this] { cmdUndo_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
+    for (int i = 0; i < 2; ++i) connect(cmdOK[i], &QPushButton::clicked, this, [this, i] { CmdOK_Click(i); });
     picCommonFooter->hide();
 
     Customization = new core::ScreenCustomization(this, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
@@ -411,11 +415,11 @@ void frmPerson::cmdUndo_Click()
         step(2);
         if (!LeaveAllCellEdits()) return;
         step(3);
-        // A person made from a template and not saved since is not shown again. (Its row is deleted
-        // by the save's record deletion, which comes with the save.)
-        if (s_.MadeFromTemplate)
+        // A person made from a template and not saved since is thrown away.
+        if (s_.MadeFromTemplate) {
+            mPublic::DeletePersonRecord(s_.CurrentHostUserId);
             HidePerson();
-        else
+        } else
             ReloadPerson();
     });
 }
@@ -429,23 +433,6 @@ void frmPerson::ReloadPerson()
     RecordChanged(false);
 }
 
-bool frmPerson::VerifyRequiredPersonData()
-{
-    core::ErrorFrame frame(QStringLiteral("frmPerson.VerifyRequiredPersonData"));
-    return frame.run(false, [&](core::Step& step) {
-        step(1);
-        const QString first = txtPersonName[0]->text().trimmed();
-        const QString last = txtPersonName[1]->text().trimmed();
-        step(2);
-        if (first.isEmpty() || last.isEmpty()) {
-            ui::MsgBox(mPublic::GetResourceString(1359), ui::vbInformation, core::ProductBoxTitle);
-            return false;
-        }
-        return true;
-    });
-}
-
-bool frmPerson::SavePerson(bool) { return false; }
 
 // ---- Relays ----
 

@@ -24,8 +24,13 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
+
+namespace typelib {
+class DetailLogger;
+}
 
 namespace controls {
 class Control;
@@ -102,7 +107,10 @@ public:
     // Locks and shows a stored person or template; True when it is shown and locked. Any False leaves
     // the panel hidden.
     bool LoadPerson(int32_t HostUserId, bool MadeFromTemplate);
-    // Stores nothing yet and answers False: the save of a person is still to come.
+    // Stores the record shown: its Users row, images, certificate, field values and memberships in one
+    // transaction, then the audit event, the "APPLY" answer to the parent (unless Unloading) and the
+    // change log. False when saving is not permitted, the row is gone or a write failed: nothing is
+    // stored then and the record stays as it was on the panel, changes and all.
     bool SavePerson(bool Unloading);
     // Moves the tab strip, the containers and the footer into the host's container.
     void ReassignParentWindow(QWidget* container);
@@ -110,7 +118,9 @@ public:
     void cmdCancel_Click();
     // Writes every open cell editor of the tab grids back into its cell: True.
     bool LeaveAllCellEdits();
-    // The first and last name are required (host message 1359 when one is missing).
+    // Whether the record may be stored: the names trimmed in place and required (host message 1359)
+    // outside template mode, then every field value checked against its definition, the failing ones
+    // listed together beside the host window.
     bool VerifyRequiredPersonData();
     // Drops the changes: the record is shown again as stored, or a new blank record.
     void cmdUndo_Click();
@@ -133,6 +143,9 @@ public:
 
     // Creates the Users row of a new record (sp_CreateNewUser) and answers its id; 0 after an error.
     int32_t CreateNewPersonRecord();
+
+    // The panel state, for the panel's own parts that set it (captures, scans) and for tests.
+    PanelState& MutableState() { return s_; }
 
     // The one way the shown record becomes dirty or clean.
     void RecordChanged(bool Changed);
@@ -159,6 +172,10 @@ public:
     void grdUDF_LeaveCell(int index);
     void grdUDF_Scroll(int index);
     void txtUDFOverlay_KeyPress(int& KeyAscii);
+    // The footer: Apply of the docked editor, OK (0) and Apply (1) of the dialog hosts, Help.
+    void cmdApply_Click();
+    void CmdOK_Click(int Index);
+    void CmdHelp_Click();
 
     // ---- Field tab grids (frmPersonGrids.cpp) ----
     // Lays out the ten grids in their containers, then hides every container.
@@ -215,12 +232,18 @@ public:
     QPointer<controls::TreeView> tvwGroupFolderAccess;
     controls::ImageList* imlGroupFolderAccess = nullptr;
     static constexpr int UDFTabCount = 10;
-    // Index = tab 1 to 10 (0 unused).
+    // Index = tab 1 to 10 (0 unused). Columns: group edit's mark ("X": the row is applied), the field
+    // number, the caption, the value; rows are found by the field number, never by position.
     std::array<QPointer<controls::FlexGrid>, UDFTabCount + 1> grdUDF{};
+    static constexpr int UDFGridMarkCol = 0, UDFGridFieldCol = 1, UDFGridCaptionCol = 2, UDFGridValueCol = 3;
+    static inline const QString UDFGridMarked = QStringLiteral("X");
     QPointer<controls::TextBox> txtUDFOverlay;
     QPointer<controls::ComboBox> cmbDropdownOverlay, cmbDropDownListOverlay;
     // Static captions of the General tab: 0 "Name: (First, Last)", 2 "ID:", 13 "Record Last Updated:".
     QMap<int, QPointer<QLabel>> Label1;
+
+    // Group edit's tick of General-tab field n (1 to 14): only ticked fields are checked and stored.
+    std::array<QPointer<QCheckBox>, 15> chkPersonFieldOverlay{};
 
     // The control that shows field n (1 to 14); null for a field without a definition.
     QWidget* UDFControl(int fieldNo) const { return fieldNo >= 1 && fieldNo <= 14 ? m_UDFControls[fieldNo].data() : nullptr; }
@@ -275,6 +298,16 @@ private:
     void CacheDefaultTabCaptions(controls::TabStrip& strip);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchKeys(QWidget* widget);
+    // Saving (frmPersonSave.cpp) and checking (frmPersonCheck.cpp).
+    bool ApplyChanges();
+    bool ValidateUDFS();
+    bool ValidateUDF(int16_t FieldNo, int16_t FieldType, const QString& Value, QString& FailureReason, bool TemplateMode);
+    void SaveUDFs(int32_t HostUserId, typelib::DetailLogger& Logger);
+    bool SaveUDF(int32_t UserId, int16_t FieldNo, const QString& Value);
+    // Whether General-tab field n takes part in a check or save (in group edit: only when ticked).
+    bool GeneralTabUDFApplied(int fieldNo) const;
+    // Removes a row made for a new record whose first save did not complete, and its lock.
+    void DiscardCreatedRecord(int32_t HostUserId);
 
     PersonEditorParent* parent_ = nullptr;
     PanelState s_;

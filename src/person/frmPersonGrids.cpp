@@ -22,9 +22,10 @@ using controls::FlexGrid;
 namespace {
 
 // Columns of a field tab's grid.
-constexpr int kMarkCol = 0, kFieldCol = 1, kCaptionCol = 2, kValueCol = 3;
+constexpr int kMarkCol = frmPerson::UDFGridMarkCol, kFieldCol = frmPerson::UDFGridFieldCol,
+              kCaptionCol = frmPerson::UDFGridCaptionCol, kValueCol = frmPerson::UDFGridValueCol;
 constexpr int kFieldColTwips = 800, kCaptionColTwips = 3000;
-const QString kMarked = QStringLiteral("X");
+const QString kMarked = frmPerson::UDFGridMarked;
 const QString kUnmarked = QStringLiteral(" ");
 
 // The right to edit the fields of tab t (1 to 10) follows the General tab's right.

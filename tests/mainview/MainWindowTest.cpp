@@ -223,8 +223,9 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
         {"nothing changed", false, true, false, "Mary", 0, true, std::nullopt},
         {"changes but no person shown", false, false, true, "Mary", 0, true, std::nullopt},
         {"Yes without a first name", false, true, true, " ", ui::vbYes, false, 1359},
-        // The editor stores nothing yet: its save answers False, and the changes must not be lost.
-        {"Yes but the save fails", false, true, true, "Mary", ui::vbYes, false, std::nullopt},
+        {"Yes saves and closes", false, true, true, "Maria", ui::vbYes, true, std::nullopt},
+        // The person was removed meanwhile: nothing is stored, and the changes must not be lost.
+        {"Yes but the save fails", false, true, true, "Mary", ui::vbYes, false, 197},
         {"No drops the changes", false, true, true, "Mary", ui::vbNo, true, std::nullopt},
         {"Cancel", false, true, true, "Mary", ui::vbCancel, false, std::nullopt},
     };
@@ -238,6 +239,8 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
         if (!c.personShown) frmPerson::instance().tabsPerson->hide();
         if (c.busy) core::AppBusy = true;
         if (c.answer) boxes.answer(c.answer);
+        const bool removed = QLatin1String(c.what) == QLatin1String("Yes but the save fails");
+        if (removed) hostDb().Execute(QStringLiteral("update Users set HostUserId = 9999 where HostUserId = 3"));
 
         EXPECT_EQ(frmMainView::Unload(), c.closes);
         EXPECT_EQ(frmMainView::exists(), !c.closes);
@@ -256,7 +259,7 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
             EXPECT_EQ(ui::iconOf(messages[0].style), ui::vbQuestion);
             ASSERT_EQ(messages.size(), c.message ? 2 : 1);
             if (c.message) {
-                EXPECT_EQ(messages[1].text, host->GRS(*c.message, {}, {}, {}, {}, {}, {}, {}, {}, {}));
+                EXPECT_TRUE(messages[1].text.endsWith(host->GRS(*c.message, {}, {}, {}, {}, {}, {}, {}, {}, {})));
             }
         } else {
             EXPECT_TRUE(messages.isEmpty());
@@ -266,6 +269,11 @@ TEST_F(MainWindowTest, TheCloseCheckAsksAboutUnsavedChangesAndKeepsTheWindowWhen
             EXPECT_TRUE(window().isVisible());
             EXPECT_EQ(frmPerson::instance().HasRecordChanged(), c.changed);
         }
+        if (QLatin1String(c.what) == QLatin1String("Yes saves and closes")) {
+            EXPECT_EQ(hostDb().Execute(QStringLiteral("select FirstName from Users where HostUserId = 3")).Fields(0).toString(),
+                      QStringLiteral("Maria"));
+        }
+        if (removed) hostDb().Execute(QStringLiteral("update Users set HostUserId = 3 where HostUserId = 9999"));
         closeMainWindow();
         core::AppBusy = false;
     }

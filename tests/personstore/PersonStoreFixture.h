@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-class PersonSaveFixture : public CoreServicesFixture {
+class PersonStoreFixture : public CoreServicesFixture {
 protected:
     void SetUp() override
     {

@@ -1,5 +1,5 @@
 // The host's membership procedures and the removal of a person's row.
-#include "PersonSaveFixture.h"
+#include "PersonStoreFixture.h"
 
 #include "core/HostAccess.h"
 #include "person/PersonRecord.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-class MembershipProceduresTest : public PersonSaveFixture {
+class MembershipProceduresTest : public PersonStoreFixture {
 protected:
     MembershipProceduresTest() { options.demoData = false; }
 };

@@ -1,7 +1,7 @@
 // The person image store: rows created through the host's procedure, images fetched to and stored from
 // files, the two shared rows never overwritten, the file type by its first bytes, the imaging error
 // texts, certificates, and the copies a person made from a template gets.
-#include "PersonSaveFixture.h"
+#include "PersonStoreFixture.h"
 
 #include "person/mUserImageSupport.h"
 #include "support/ComponentHelpers.h"
@@ -14,7 +14,7 @@ using mUserImageSupport::FetchUserImage;
 using mUserImageSupport::InsertUserImageRecord;
 using mUserImageSupport::UpdateUserImage;
 
-class ImageStoreTest : public PersonSaveFixture {
+class ImageStoreTest : public PersonStoreFixture {
 protected:
     ImageStoreTest() { options.demoData = false; }
     const QByteArray jpeg = imageBytes(QByteArray::fromHex("FFD8FFE0"), 600, 'j');
