@@ -68,4 +68,43 @@ TEST(UdfValueCodec, DatesInAPatternFollowThePatternNotTheLocale)
     QLocale::setDefault(before);
 }
 
+TEST(UdfValueCodec, ThePersonEditorsDatesFollowTheWorkstationAndReadBackAsShown)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates), uk(QLocale::English, QLocale::UnitedKingdom),
+        de(QLocale::German, QLocale::Germany);
+    struct Case { QLocale locale; const char* value; QDate date; } cases[] = {
+        {us, "7/4/2011", QDate(2011, 7, 4)},
+        {uk, "7/4/2011", QDate(2011, 4, 7)},
+        {de, "7.4.11", QDate(2011, 4, 7)},
+        {us, "2011-07-04", QDate(2011, 7, 4)},    // the stored form reads everywhere
+        {de, "2011-07-04", QDate(2011, 7, 4)},
+        {us, "1/2/29", QDate(2029, 1, 2)},        // two-digit years: 1930 to 2029
+        {us, "1/2/30", QDate(1930, 1, 2)},
+        {us, "12/31/1925", QDate(1925, 12, 31)},
+        {us, " 07-04-2011 ", QDate(2011, 7, 4)},
+        {us, "7/4-2011", {}},                     // two different separators
+        {us, "13/4/2011", {}},
+        {uk, "31/2/2011", {}},
+        {us, "7/4/211", {}},
+        {us, "7/4", {}},
+        {us, "soon", {}},
+        {QLocale::c(), "19 Apr 2015", QDate(2015, 4, 19)},   // the shown form with the month's name
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(UdfValueCodec::ReadLocalDate(QString::fromUtf8(c.value)), c.date)
+            << c.value << " under " << c.locale.name().toStdString();
+    }
+    // Shown with two-digit day and month and the whole year, and read back as the same day.
+    struct Shown { QLocale locale; const char* text; } shown[] = {{us, "07/04/1925"}, {uk, "04/07/1925"}, {de, "04.07.1925"},
+                                                                  {QLocale::c(), "04 Jul 1925"}};
+    for (const auto& s : shown) {
+        QLocale::setDefault(s.locale);
+        EXPECT_EQ(UdfValueCodec::LocalDateText(QDate(1925, 7, 4)), QString::fromUtf8(s.text)) << s.locale.name().toStdString();
+        EXPECT_EQ(UdfValueCodec::ReadLocalDate(UdfValueCodec::LocalDateText(QDate(1925, 7, 4))), QDate(1925, 7, 4));
+    }
+    QLocale::setDefault(before);
+}
+
 } // namespace
