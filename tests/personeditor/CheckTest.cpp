@@ -152,7 +152,9 @@ TEST_F(CheckTest, RequiredFieldsAreEnforcedForPersonsAndTickedGroupEditFieldsOnl
         if (c.mode == Mode::GroupEdit) panel().chkPersonFieldOverlay[4]->setChecked(c.ticked);
         type(4, QStringLiteral("   "));
         EXPECT_EQ(panel().VerifyRequiredPersonData(), c.passes);
-        if (!c.passes) EXPECT_THAT(listedRows(), ElementsAre(QStringList{"General", "4", "Field 4", text(3378)}));
+        if (!c.passes) {
+            EXPECT_THAT(listedRows(), ElementsAre(QStringList{"General", "4", "Field 4", text(3378)}));
+        }
         frmShowList::Unload();
     }
 }

@@ -193,7 +193,9 @@ TEST_F(SaveTest, EachModeRecordsItsAuditEventReasonAndAnswer)
         ASSERT_TRUE(panel().SavePerson(c.unloading));
         const int32_t id = panel().State().CurrentHostUserId;
         ASSERT_GT(id, 0);
-        if (QLatin1String(c.reason) == QLatin1String("Add")) EXPECT_EQ(panel().lblIdentity->text(), QString::number(id));
+        if (QLatin1String(c.reason) == QLatin1String("Add")) {
+            EXPECT_EQ(panel().lblIdentity->text(), QString::number(id));
+        }
 
         const auto events = host->auditEvents();
         ASSERT_EQ(events.size(), eventsBefore + 1);
@@ -210,7 +212,9 @@ TEST_F(SaveTest, EachModeRecordsItsAuditEventReasonAndAnswer)
             EXPECT_EQ(details[i].objectType, "Person");
             EXPECT_EQ(details[i].objectId, id);
         }
-        if (QLatin1String(c.reason) == QLatin1String("Add")) EXPECT_EQ(details[detailsBefore].actionTaken, "LastName added");
+        if (QLatin1String(c.reason) == QLatin1String("Add")) {
+            EXPECT_EQ(details[detailsBefore].actionTaken, "LastName added");
+        }
         if (c.unloading) {
             EXPECT_TRUE(parentWindow.calls.isEmpty());
         } else {
