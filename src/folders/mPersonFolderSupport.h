@@ -92,3 +92,9 @@ int32_t FindParentFolderId(controls::TreeView& tree, int32_t folderId);
 void ParseNodeInfo(const controls::Node& node, int32_t& groupId, int32_t& folderId, int32_t& kind);
 
 } // namespace mPersonFolderSupport
+
+namespace mPersonFolderSupport {
+// True when SourceNode is an ancestor of TargetNode (the target itself does not count): the target's
+// parents are walked up to the root, comparing keys. False after a reported error.
+bool IsSourceNodeInParentHeirarchyOfTargetNode(const controls::Node& SourceNode, const controls::Node& TargetNode);
+} // namespace mPersonFolderSupport

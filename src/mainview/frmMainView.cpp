@@ -420,9 +420,39 @@ void frmMainView::buildControls()
     connect(RightTopPane, &controls::PictureBox::Resize, this, [this] { RightTopPane_Resize(); });
     connect(RightBottomPane, &controls::PictureBox::Resize, this, [this] { RightBottomPane_Resize(); });
     connect(Splitter, &controls::Splitter::Resize, this, [this](const QList<int>& panes) { Splitter_Resize(panes); });
-    connect(tvwPersonFolders, &controls::TreeView::NodeClick, this,
-            [this](const controls::Node& node) { tvwPersonFolders_NodeClick(node); });
-    connect(lvwPeople, &controls::ListView::Click, this, [this] { lvwPeople_Click(); });
+    buildTreeMenu();
+    connectHandlers();
+}
+
+void frmMainView::connectHandlers()
+{
+    using controls::ListView;
+    using controls::TreeView;
+    TreeView* tree = tvwPersonFolders;
+    connect(tree, &TreeView::MouseDown, this, [this](int b, int s, double x, double y) { tvwPersonFolders_MouseDown(b, s, x, y); });
+    connect(tree, &TreeView::NodeClick, this, [this](const controls::Node& node) { tvwPersonFolders_NodeClick(node); });
+    connect(tree, &TreeView::MouseMove, this, [this](int b, int s, double x, double y) { tvwPersonFolders_MouseMove(b, s, x, y); });
+    connect(tree, &TreeView::MouseUp, this, [this](int b, int s, double x, double y) { tvwPersonFolders_MouseUp(b, s, x, y); });
+    connect(tree, &TreeView::AfterLabelEdit, this,
+            [this](bool* cancel, const QString& text) { tvwPersonFolders_AfterLabelEdit(cancel, text); });
+    connect(tree, &TreeView::DragOver, this,
+            [this](QWidget* source, double x, double y, int state) { tvwPersonFolders_DragOver(source, x, y, state); });
+    connect(tree, &TreeView::DragDrop, this, [this](QWidget* source, double x, double y) { tvwPersonFolders_DragDrop(source, x, y); });
+    connect(tmrTreeDragDrop, &QTimer::timeout, this, [this] { tmrTreeDragDrop_Timer(); });
+    connect(tbrSearch, &controls::Toolbar::ButtonClick, this, [this](const controls::Button& b) { tbrSearch_ButtonClick(b); });
+
+    ListView* people = lvwPeople;
+    connect(people, &ListView::MouseDown, this, [this](int b, int s, double x, double y) { lvwPeople_MouseDown(b, s, x, y); });
+    connect(people, &ListView::MouseUp, this, [this](int b, int s, double x, double y) { lvwPeople_MouseUp(b, s, x, y); });
+    connect(people, &ListView::Click, this, [this] { lvwPeople_Click(); });
+    connect(people, &ListView::DblClick, this, [this] { lvwPeople_DblClick(); });
+    connect(people, &ListView::KeyPress, this, [this](int* key) { lvwPeople_KeyPress(key); });
+    connect(people, &ListView::ColumnClick, this, [this](const controls::ColumnHeader& c) { lvwPeople_ColumnClick(c); });
+    connect(people, &ListView::OLECompleteDrag, this, [this](int effect) { lvwPeople_OLECompleteDrag(effect); });
+    connect(PelmarkQuickFind1, &PelmarkQuickFindControl::PelmarkQuickFind::OnResult, this,
+            [this](const QString& key) { PelmarkQuickFind1_OnResult(key); });
+    connect(lvwCredentials, &ListView::DblClick, this, [this] { lvwCredentials_DblClick(); });
+    connect(lvwCredentials, &ListView::ColumnClick, this, [this](const controls::ColumnHeader& c) { lvwCredentials_ColumnClick(c); });
 }
 
 // ---- Showing and loading ----
@@ -525,6 +555,8 @@ void frmMainView::InitializeQuickFindControl()
         adodb::ConnectionPtr connection = core::g_DBConnection;
         PelmarkQuickFind1->Initialize(connection, querySize, QStringLiteral("Users.Lastname"),
                                       QStringLiteral("Users.HostUserID"));
+        // A site has several persons of one last name: the entries name them in full.
+        PelmarkQuickFind1->setNameFields(QStringLiteral("Users.FirstName"), QStringLiteral("Users.MiddleName"));
         // Whatever connection the control hands back is the one shared from now on.
         core::g_DBConnection = connection;
     });
@@ -558,153 +590,6 @@ void frmMainView::LoadPeople()
     });
 }
 
-void frmMainView::SelectNode(const controls::Node& Node)
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.SelectNode"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        if (m_NodeClickCancelled) return;
-        step(2);
-        tvwPersonFolders->setSelectedItem(Node);
-        step(3);
-        hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
-        mPersonFolderSupport::SetQueryFromNode(*query, Node);
-        step(4);
-        const QString key = Node.Key();
-        const bool root = key == mPersonFolderSupport::PersonNodeKey::Root;
-        if (root) {
-            // All groups together are searched, never listed.
-            lvwPeople->ListItems().Clear();
-            PelmarkQuickFind1->EnableSearch(false);
-        } else if (key == mPersonFolderSupport::PersonNodeKey::Search) {
-            DisplaySearchResults(*tvwPersonFolders, *lvwPeople);
-        } else {
-            mPublic::LoadPeopleListV3(*lvwPeople, *query, false);
-        }
-        step(5);
-        if (!root) {
-            hostapi::QueryParts parts;
-            query->GetQueryParts(parts);
-            PelmarkQuickFind1->SetScope(parts.From, parts.Where, parts.Parameters());
-            PelmarkQuickFind1->ApplyScope();
-        }
-        step(6);
-        setWindowTitle(QStringLiteral("Tessivar - ") + Node.FullPath());
-        step(7);
-        m_CurrentNodeKey = Node.Key();
-        SavePersistedNodeKey(Node.Key());
-    });
-}
-
-void frmMainView::DisplaySearchResults(controls::TreeView& tree, controls::ListView& list)
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.DisplaySearchResults"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        tree.Refresh();
-        step(2);
-        setWindowTitle(QStringLiteral("Tessivar - ") + tree.Nodes().Item(mPersonFolderSupport::PersonNodeKey::Search).FullPath());
-        step(3);
-        hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
-        query->setScope(hostapi::PQS_SearchResults);
-        step(4);
-        mPublic::LoadPeopleListV3(list, *query, true);
-    });
-}
-
-void frmMainView::tvwPersonFolders_NodeClick(const controls::Node& Node)
-{
-    // Another node's people: the credentials shown belong to the node left.
-    frmPerson::instance().HidePerson();
-    lvwCredentials->setVisible(false);
-    lvwCredentials->ListItems().Clear();
-    SelectNode(Node);
-}
-
-void frmMainView::lvwPeople_Click()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.lvwPeople_Click"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        if (lvwPeople->ListItems().Count() == 0) return;
-        const controls::ListItem row = lvwPeople->SelectedItem();
-        if (!row) return;
-        step(4);
-        if (row.Tag().toInt() == mPublic::PRT_AddPersonFromTemplate) {
-            frmPerson::instance().HidePerson();
-            lvwCredentials->setVisible(false);
-            lvwCredentials->ListItems().Clear();
-            return;
-        }
-        step(5);
-        SelectPersonFromList(row);
-    });
-}
-
-bool frmMainView::SelectPersonFromList(const controls::ListItem& row)
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.SelectPersonFromList"));
-    bool handled = false;
-    frame.run([&](core::Step& step) {
-        step(1);
-        frmPerson::instance().HidePerson();
-        PelmarkQuickFind1->ShowResultList(false);
-        lvwCredentials->setVisible(false);
-        lvwCredentials->ListItems().Clear();
-        step(2);
-        // Several persons chosen: none of them is shown.
-        if (mPublic::GetSelectCount(*lvwPeople, true) > 1) {
-            mPublic::UpdateStatusBar();
-            handled = true;
-            return;
-        }
-        step(3);
-        if (!row) return;
-        step(4);
-        const int32_t tag = row.Tag().toInt();
-        try {
-            controls::ListItem(row).setSelected(true);
-        } catch (const platform::ComError&) {
-            return;   // the row left the list with a refill
-        }
-        step(5);
-        bool refused = false;
-        if (tag == mPublic::PRT_AddPerson) {
-            int32_t groupId = 0, folderId = 0, kind = 0;
-            mPersonFolderSupport::ParseNodeInfo(tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
-            frmPerson::instance().AddNewPerson(groupId, folderId);
-        } else if (tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials) {
-            mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
-        } else if (tag > 0) {
-            ui::MousePointerGuard pointer(ui::vbHourglass);
-            if (frmPerson::instance().LoadPerson(tag, false)) {
-                mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
-                hostapi::Security& security = core::Host().security();
-                security.setComponentType(hostapi::HostComponentType::Person);
-                RightBottomBanner->setCaption(mPublic::GetResourceString(security.CanSave() ? 256 : 257));
-            } else {
-                refused = true;
-            }
-        }
-        step(6);
-        mPublic::UpdateStatusBar();
-        handled = !refused;
-    });
-    return handled;
-}
-
-void frmMainView::ReloadCurrentlySelectedPerson()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.ReloadCurrentlySelectedPerson"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        const controls::ListItem row = lvwPeople->SelectedItem();
-        if (!row) return;
-        const int32_t hostUserId = row.Tag().toInt();
-        if (hostUserId > 0) frmPerson::instance().LoadPerson(hostUserId, false);
-    });
-}
-
 void frmMainView::SetAppBusy(bool busy)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.SetAppBusy"));
@@ -722,11 +607,6 @@ void frmMainView::SetAppBusy(bool busy)
             m_PreviousOwner = replaced;
         }
     });
-}
-
-void frmMainView::Callback(const QString&, int32_t, const QString&, const QString&)
-{
-    // The answers of the windows this one opens; none of them is opened from here yet.
 }
 
 void frmMainView::onRefreshEvent()
@@ -749,11 +629,6 @@ void frmMainView::OnSyncData(const QString&, int32_t, const QVariant&, const QSt
 void frmMainView::OnSoftwareEvent(int32_t, const QString&)
 {
     // Person and credential changes of other workstations show at the next refresh (F5).
-}
-
-void frmMainView::QueryBuilderCallback(const QString&, const QString&)
-{
-    // Search results are shown under the search node once searches can be started from this window.
 }
 
 // ---- Panes ----
@@ -878,30 +753,9 @@ bool frmMainView::ConfirmClose()
             return;
         }
         step(2);
-        if (!frmPerson::exists()) return;
-        frmPerson& editor = frmPerson::instance();
-        const bool personShown = editor.tabsPerson && !editor.tabsPerson->isHidden();
-        if (!personShown || !editor.HasRecordChanged()) return;
-        const int answer = ui::MsgBox(mPublic::GetResourceString(179), ui::vbYesNoCancel | ui::vbQuestion,
-                                      mPublic::GetResourceString(180));
-        step(3);
-        switch (answer) {
-        case ui::vbYes:
-            // The editor tells the operator what is missing or why the person could not be stored; the
-            // window stays open, so that the changes are not lost.
-            if (!editor.VerifyRequiredPersonData()) {
-                cancel = true;
-                return;
-            }
-            if (!editor.SavePerson(true)) cancel = true;
-            return;
-        case ui::vbNo:
-            editor.cmdUndo_Click();
-            return;
-        default:
-            cancel = true;
-            return;
-        }
+        // The editor tells the operator what is missing or why the person could not be stored; the
+        // window then stays open, so that the changes are not lost.
+        cancel = AskToSavePerson(true) == ui::vbCancel;
     });
     return cancel;
 }
@@ -968,4 +822,16 @@ void frmMainView::SavePersistedProperties() {}
 
 void frmMainView::ApplyToolMenuPermissions() {}
 void frmMainView::ApplyFileMenuPermissions() {}
-void frmMainView::UpdateUDFSummaryHeader() {}
+void frmMainView::UpdateUDFSummaryHeader()
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.UpdateUDFSummaryHeader"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        // The rows carry their field values only when they were read with the summary on.
+        if (core::ShowUDFSummary) LoadPeoplePaneV3(QString());
+        step(2);
+        auto& columns = lvwPeople->ColumnHeaders();
+        const int last = qMin(columns.Count(), 4 + mPublic::PeopleListUDFColumns);
+        for (int index = 5; index <= last; ++index) columns.Item(index).setWidth(core::ShowUDFSummary ? 2000 : 0);
+    });
+}

@@ -9,6 +9,9 @@
 #include "hostapi/Parent.h"
 #include "hostapi/PersonSearch.h"
 #include "person/frmPerson.h"
+#include "platform/controls/ListView.h"
+#include "platform/controls/TreeView.h"
+#include "typelib/Credential.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -19,13 +22,14 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
+class QMenu;
 class QTimer;
 
 namespace controls {
+class Button;
+class ColumnHeader;
 class ImageList;
-class ListItem;
-class ListView;
-class Node;
 class Panel;
 class PictureBox;
 class ProgressBar;
@@ -41,7 +45,10 @@ namespace core {
 class ScreenCustomization;
 }
 
-class frmMainView : public QMainWindow, public hostapi::QueryBuilderParent, public PersonEditorParent {
+class frmMainView : public QMainWindow,
+                    public hostapi::QueryBuilderParent,
+                    public PersonEditorParent,
+                    public typelib::CredentialParent {
     Q_OBJECT
 public:
     static frmMainView& instance();
@@ -92,6 +99,16 @@ public:
     // Tools "User &Defined Fields..." (permission 36): the save question, the setup's lock, then the
     // setup modally; the setup releases the lock when it closes.
     void mnuToolUserDefinedFields_Click();
+
+    // The save question before the docked person changes: 0 nothing to ask, 6 Yes (stored), 7 No (the
+    // changes were dropped), 2 stop (Cancel, or Yes that could not store the person: the edits stay).
+    int16_t SavePersonDataIfRequired();
+    // Refills the people list for the tree's selected node (the argument is not read).
+    void LoadPeoplePaneV3(const QString& unused = {});
+    // Adds the row of a person just stored, when the person is inside the selected node, and selects it.
+    void AddPersonToList(int32_t& HostUserId);
+    // Reads the selected person row again from the database.
+    void UpdateSelectedPersonFromDB();
 
     // ---- Controls ----
     controls::Splitter* Splitter = nullptr;
@@ -173,18 +190,65 @@ private:
     void ApplyFileMenuPermissions();
     void UpdateUDFSummaryHeader();
 
-    // A click on a tree node selects it; a click on a people row shows that row's person or credentials.
+    void connectHandlers();
+
+    // ---- The tree pane (frmMainViewTree.cpp) ----
+    void buildTreeMenu();
+    void tvwPersonFolders_MouseDown(int Button, int Shift, double x, double y);
     void tvwPersonFolders_NodeClick(const controls::Node& Node);
-    void lvwPeople_Click();
-    bool SelectPersonFromList(const controls::ListItem& row);
+    void tvwPersonFolders_MouseMove(int Button, int Shift, double x, double y);
+    void tvwPersonFolders_MouseUp(int Button, int Shift, double x, double y);
+    void tvwPersonFolders_AfterLabelEdit(bool* Cancel, const QString& NewString);
+    void tvwPersonFolders_DragOver(QWidget* Source, double x, double y, int State);
+    void tvwPersonFolders_DragDrop(QWidget* Source, double x, double y);
+    void tmrTreeDragDrop_Timer();
+    void tbrSearch_ButtonClick(const controls::Button& Button);
+    void mnuPersonGroupPopupChild_Click(int Index);
     // The last search results in the list, without special rows.
     void DisplaySearchResults(controls::TreeView& tree, controls::ListView& list);
+    void AddPersonToNode(controls::TreeView& tree);
+    bool DoesFolderContainLockedPersons(int32_t PersonFolderID);
+    // The docked editor hidden and the credential list emptied, before another scope is shown.
+    void HidePersonAndCredentials();
+    // The same, and the quick-find drop-down closed, before another row or a search is acted on.
+    void HideShownPerson();
+
+    // ---- People and credential rows (frmMainViewLists.cpp) ----
+    // The save question itself; Unloading tells the editor that no answer is wanted after the save.
+    int16_t AskToSavePerson(bool Unloading);
+    bool SelectPersonFromList();
+    void lvwPeople_Click();
+    void lvwPeople_DblClick();
+    void lvwPeople_KeyPress(int* KeyAscii);
+    void lvwPeople_MouseDown(int Button, int Shift, double x, double y);
+    void lvwPeople_MouseUp(int Button, int Shift, double x, double y);
+    void lvwPeople_ColumnClick(const controls::ColumnHeader& ColumnHeader);
+    void lvwPeople_OLECompleteDrag(int Effect);
+    void PelmarkQuickFind1_OnResult(const QString& key);
+    void lvwCredentials_DblClick();
+    void lvwCredentials_ColumnClick(const controls::ColumnHeader& ColumnHeader);
+    // A click on a column header sorts by it, a second click reverses the order.
+    static void SortByColumn(controls::ListView& list, const controls::ColumnHeader& column);
+    // After Cancel at the save question the selection goes back to the row of the person shown.
+    void RestoreShownPersonSelection();
 
     QString photoPath_;
     QPointer<QWidget> m_PreviousOwner;
     int16_t m_TreeHeight = 0;
     int32_t m_DefaultProfileId = 0;
+    // The tree pane.
+    QMenu* mnuPersonGroupPopUp = nullptr;
+    QList<QAction*> mnuPersonGroupPopupChild;
+    controls::Node m_DragNode;
+    int16_t m_ScrollDirection = 0;
     bool m_NodeClickCancelled = false;
+    // The people list.
+    controls::ListItem m_CurrentPersonItem;
+    bool m_MultiplePeopleSelected = false;
+    int16_t m_PeopleMouseButton = 0;
+    // The last press on the people list was answered Cancel: the click, double click or Enter that
+    // follows keeps the person shown.
+    bool m_PeopleClickCancelled = false;
     QString m_CurrentNodeKey;
     bool loaded_ = false;
     bool shownOnce_ = false;

@@ -13,6 +13,9 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <memory>
 
 namespace mainview_test {
@@ -63,6 +66,28 @@ protected:
         if (frmMainView::exists()) frmMainView::Unload();
         frmPerson::Unload();
         processDeferredDeletes();
+    }
+
+    // Where the node is drawn in the tree's viewport (scrolled into view first).
+    QPoint viewportPointOf(const QString& key)
+    {
+        controls::Node node = tree().Nodes().Item(key);
+        node.EnsureVisible();
+        QTreeWidget* view = tree().view();
+        const QString path = node.FullPath();
+        for (QTreeWidgetItemIterator it(view); *it; ++it) {
+            QString itemPath = (*it)->text(0);
+            for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) itemPath = up->text(0) + QLatin1Char('\\') + itemPath;
+            if (itemPath == path) return view->visualItemRect(*it).center();
+        }
+        ADD_FAILURE() << "node not drawn: " << key.toStdString();
+        return {};
+    }
+    // The operator clicks the node with that button: press, release and, for the left button, the node click.
+    void pressNode(const QString& key, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint at = viewportPointOf(key);
+        QTest::mouseClick(tree().view()->viewport(), button, {}, at);
     }
 
     // The operator sees only these person groups.

@@ -54,7 +54,7 @@ protected:
     }
 
     void select(const QString& key) { window().SelectNode(tree().Nodes().Item(key)); }
-    void click(const QString& key) { emit tree().NodeClick(tree().Nodes().Item(key)); }
+    void click(const QString& key) { pressNode(key); }
     controls::ListView& people() { return *window().lvwPeople; }
     controls::ListView& credentials() { return *window().lvwCredentials; }
     QString text(int32_t message, const QString& s1 = {}) { return host->GRS(message, s1, {}, {}, {}, {}, {}, {}, {}, {}); }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -184,6 +185,19 @@ int ShowModal(QDialog* dialog)
     return dialog->exec();
 }
 
+QAction* PopupMenu(QMenu* menu)
+{
+    if (!menu) return nullptr;
+    if (BoxScript* s = BoxScript::current()) {
+        BoxRecord r;
+        r.kind = BoxRecord::Popup;
+        r.title = menu->title();
+        r.dialogName = menu->objectName();
+        return s->takePopup(r, menu);
+    }
+    return menu->exec(QCursor::pos());
+}
+
 int MousePointer() { return pointerValue(); }
 
 void SetMousePointer(int value)
@@ -263,6 +277,12 @@ bool BoxScript::takeModal(const BoxRecord& r, QDialog* dialog, int& result)
     // A test never waits on a modal loop: without a handler the dialog is dismissed.
     result = onModal ? onModal(dialog) : 0;
     return true;
+}
+
+QAction* BoxScript::takePopup(const BoxRecord& r, QMenu* menu)
+{
+    records_.append(r);
+    return onPopup ? onPopup(menu) : nullptr;
 }
 
 } // namespace ui

@@ -12,6 +12,8 @@ class QWidget;
 class QDialog;
 class QObject;
 class QTimer;
+class QMenu;
+class QAction;
 
 namespace ui {
 
@@ -58,6 +60,10 @@ SaveFileResult ShowSaveFileDialog(const SaveFileRequest& request, QWidget* owner
 // Runs a dialog modally and answers its result code. Scripts may answer instead of running it.
 int ShowModal(QDialog* dialog);
 
+// Pops the menu up at the pointer and answers the item chosen; null when it was dismissed. Scripts
+// choose instead.
+QAction* PopupMenu(QMenu* menu);
+
 // The screen's mouse pointer, as the original's Screen.MousePointer: 0 default, 11 hourglass.
 enum MousePointerValue : int { vbDefault = 0, vbArrow = 1, vbHourglass = 11 };
 int MousePointer();
@@ -79,11 +85,11 @@ QTimer* SingleShot(int ms, QObject* context, std::function<void()> fn);
 
 // ---- Scripting, for tests ----
 struct BoxRecord {
-    enum Kind { Message, Input, SaveFile, Modal } kind = Message;
+    enum Kind { Message, Input, SaveFile, Modal, Popup } kind = Message;
     QString text;     // message text, or the prompt
     int style = 0;    // message box style
     QString title;
-    QString dialogName; // Modal: the dialog's objectName or class name
+    QString dialogName; // Modal: the dialog's objectName or class name; Popup: the menu's objectName
 };
 
 class BoxScript {
@@ -103,6 +109,9 @@ public:
     std::function<int(QDialog*)> onModal;
     // Called for every message box before its answer is taken; may return an answer (>0) to override.
     std::function<int(const BoxRecord&)> onMessage;
+    // Chooses an item of a popup menu as the operator would (the menu's items are set as shown);
+    // without a handler, or when it answers null, the menu is dismissed.
+    std::function<QAction*(QMenu*)> onPopup;
 
     const QVector<BoxRecord>& records() const { return records_; }
     QVector<BoxRecord> messages() const;     // only the message boxes
@@ -114,6 +123,7 @@ public:
     QString takeInput(const BoxRecord& r, const QString& def);
     SaveFileResult takeSaveFile(const BoxRecord& r);
     bool takeModal(const BoxRecord& r, QDialog* dialog, int& result);
+    QAction* takePopup(const BoxRecord& r, QMenu* menu);
 
     static BoxScript* current();
 private:

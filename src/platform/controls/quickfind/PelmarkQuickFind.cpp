@@ -87,6 +87,15 @@ void PelmarkQuickFind::Initialize(adodb::ConnectionPtr& connection, int16_t& que
     keyField_ = keyField;
 }
 
+void PelmarkQuickFind::setNameFields(const QString& firstNameField, const QString& middleNameField)
+{
+    const bool none = firstNameField.isEmpty() && middleNameField.isEmpty();
+    if (!none && (!isColumnName(firstNameField) || !isColumnName(middleNameField)))
+        controls::throwError(controls::err::InvalidPropertyValue, QStringLiteral("PelmarkQuickFind"));
+    firstNameField_ = firstNameField;
+    middleNameField_ = middleNameField;
+}
+
 void PelmarkQuickFind::SetScope(const QString& from, const QString& where, const QVariantList& parameters)
 {
     pendingFrom_ = from;
@@ -154,17 +163,31 @@ void PelmarkQuickFind::search(const QString& text)
         return;
     }
     // The scope's own condition stays one term, whatever operators it holds.
-    QString sql = QStringLiteral("select distinct lower(%1) as QuickFindSort, %1 as QuickFindText, %2 as QuickFindKey ")
+    const bool named = !firstNameField_.isEmpty();
+    QString sql = QStringLiteral("select distinct lower(%1) as QuickFindSort, %1 as QuickFindText, %2 as QuickFindKey")
                       .arg(displayField_, keyField_);
+    if (named)
+        sql += QStringLiteral(", lower(%1) as QuickFindFirstSort, %1 as QuickFindFirst, %2 as QuickFindMiddle")
+                   .arg(firstNameField_, middleNameField_);
+    sql += QLatin1Char(' ');
     sql += from_ + QLatin1Char(' ');
     sql += where_.isEmpty() ? QStringLiteral("where ") : QStringLiteral("where (") + where_ + QStringLiteral(") and ");
-    sql += QStringLiteral("lower(%1) like lower(?) escape '!' order by QuickFindSort, QuickFindKey limit ?").arg(displayField_);
+    sql += QStringLiteral("lower(%1) like lower(?) escape '!' order by QuickFindSort, ").arg(displayField_);
+    sql += named ? QStringLiteral("QuickFindFirstSort, QuickFindKey limit ?") : QStringLiteral("QuickFindKey limit ?");
     QVariantList values = parameters_;
     values << beginsWithPattern(text) << qMax<int>(1, querySize_);
     try {
         adodb::Recordset rs = connection_->Execute(sql, values);
         for (; !rs.EOF_(); rs.MoveNext()) {
-            auto* item = new QStandardItem(rs.Fields(1).toString());
+            QString text = rs.Fields(1).toString();
+            if (named) {
+                const QString first = rs.Fields(4).toString().trimmed();
+                const QString middle = rs.Fields(5).toString().trimmed();
+                if (!first.isEmpty() || !middle.isEmpty()) text += QLatin1Char(',');
+                if (!first.isEmpty()) text += QLatin1Char(' ') + first;
+                if (!middle.isEmpty()) text += QLatin1Char(' ') + middle.left(1);
+            }
+            auto* item = new QStandardItem(text);
             item->setData(rs.Fields(2).toString(), kKeyRole);
             item->setEditable(false);
             model_->appendRow(item);

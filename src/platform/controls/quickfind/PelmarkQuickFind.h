@@ -30,6 +30,11 @@ public:
     void Initialize(adodb::ConnectionPtr& connection, int16_t& querySize, const QString& displayField,
                     const QString& keyField);
 
+    // The columns that tell persons of one last name apart in the drop-down: an entry then reads
+    // "Last, First M" (the first letter of the middle name). Plain (table.)column names; empty leaves
+    // the entry the display field alone. A name that is not a plain column name raises 380.
+    void setNameFields(const QString& firstNameField, const QString& middleNameField);
+
     // Entries of the drop-down (at least one is shown).
     int16_t QuerySize() const { return querySize_; }
     void setQuerySize(int16_t size) { querySize_ = size; }
@@ -74,6 +79,7 @@ private:
     int16_t querySize_ = 10;
     QString displayField_;
     QString keyField_;
+    QString firstNameField_, middleNameField_;
     QString pendingFrom_, pendingWhere_;
     QVariantList pendingParameters_;
     QString from_, where_;
