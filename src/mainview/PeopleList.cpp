@@ -12,6 +12,7 @@
 #include "platform/ui/Ui.h"
 
 #include <array>
+#include <optional>
 
 namespace mPublic {
 
@@ -23,6 +24,10 @@ struct PersonRowLayout {
     int lastName = -1, firstName = -1, middleName = -1, hostUserId = -1;
     std::array<int, PeopleListUDFColumns> udf{};
     int firstNameSub = -1, middleNameSub = -1, hostUserIdSub = -1;
+    // A column key the list lacks: its value is left out of every row, and the error is reported once,
+    // with the first row filled.
+    std::optional<platform::ComError> missingColumn;
+    mutable bool missingColumnReported = false;
 
     PersonRowLayout(controls::ColumnHeadersCollection& headers, const adodb::Recordset& record)
     {
@@ -41,11 +46,26 @@ struct PersonRowLayout {
             }
         }
         // Columns are found by their keys; sub-item = the column's position less one.
-        firstNameSub = headers.Item(QStringLiteral("FirstName")).Index() - 1;
-        middleNameSub = headers.Item(QStringLiteral("MiddleName")).Index() - 1;
-        hostUserIdSub = headers.Item(QStringLiteral("HostUserId")).Index() - 1;
+        firstNameSub = subItemOf(headers, QStringLiteral("FirstName"));
+        middleNameSub = subItemOf(headers, QStringLiteral("MiddleName"));
+        hostUserIdSub = subItemOf(headers, QStringLiteral("HostUserId"));
+    }
+
+    int subItemOf(controls::ColumnHeadersCollection& headers, const QString& key)
+    {
+        try {
+            return headers.Item(key).Index() - 1;
+        } catch (const platform::ComError& e) {
+            if (!missingColumn) missingColumn = e;
+            return -1;
+        }
     }
 };
+
+void setSubItem(controls::ListItem& row, int subItem, const QString& text)
+{
+    if (subItem > 0) row.setSubItems(subItem, text);
+}
 
 // A field as text; a database NULL reads as the empty text.
 QString textOf(const adodb::Recordset& record, int index, const char* name)
@@ -62,9 +82,13 @@ void fillPersonRow(const PersonRowLayout& layout, controls::ListItem& row, const
         row.setText(textOf(record, layout.lastName, "LastName"));
         row.setTag(layout.hostUserId < 0 ? record.Fields(QStringLiteral("HostUserId")) : record.Fields(layout.hostUserId));
         step(2);
-        row.setSubItems(layout.firstNameSub, textOf(record, layout.firstName, "FirstName"));
-        row.setSubItems(layout.middleNameSub, textOf(record, layout.middleName, "MiddleName"));
-        row.setSubItems(layout.hostUserIdSub, textOf(record, layout.hostUserId, "HostUserId"));
+        setSubItem(row, layout.firstNameSub, textOf(record, layout.firstName, "FirstName"));
+        setSubItem(row, layout.middleNameSub, textOf(record, layout.middleName, "MiddleName"));
+        setSubItem(row, layout.hostUserIdSub, textOf(record, layout.hostUserId, "HostUserId"));
+        if (layout.missingColumn && !layout.missingColumnReported) {
+            layout.missingColumnReported = true;
+            throw *layout.missingColumn;
+        }
         step(3);
         // Without the summary the record is not asked for the field values.
         if (!core::ShowUDFSummary) return;
@@ -92,11 +116,13 @@ hostapi::PersonQueryPtr queryOfSelectedNode()
     return query;
 }
 
-adodb::Recordset openPersonRow(int32_t hostUserId)
+// The person's row query, read; false when no query could be built (the failure has been reported).
+bool openPersonRow(int32_t hostUserId, adodb::Recordset& rs)
 {
     const hostapi::BoundSql sql = BuildSetPersonRowQuery(hostUserId);
-    if (sql.isEmpty()) return adodb::Recordset();
-    return core::DB().Execute(sql.Text, sql.Parameters);
+    if (sql.isEmpty()) return false;
+    rs = core::DB().Execute(sql.Text, sql.Parameters);
+    return true;
 }
 
 } // namespace
@@ -202,7 +228,8 @@ void AddPersonToPersonList(controls::ListView& list, int32_t HostUserId)
     core::OnExit cleanUp([&] { list.setVisible(true); });
     frame.run([&](core::Step& step) {
         step(2);
-        adodb::Recordset rs = openPersonRow(HostUserId);
+        adodb::Recordset rs;
+        if (!openPersonRow(HostUserId, rs)) return;
         step(3);
         if (!rs.EOF_()) {
             const PersonRowLayout layout(list.ColumnHeaders(), rs);
@@ -220,7 +247,9 @@ void UpdatePersonInPersonList(controls::ListView& list, int32_t HostUserId)
     core::OnExit cleanUp([&] { list.setVisible(true); });
     frame.run([&](core::Step& step) {
         step(1);
-        adodb::Recordset rs = openPersonRow(HostUserId);
+        // Without a query nothing tells whether the person left the scope: the row stays.
+        adodb::Recordset rs;
+        if (!openPersonRow(HostUserId, rs)) return;
         controls::ListItem row = list.ListItems().FindByTag(HostUserId);
         if (rs.EOF_()) {
             step(2);
