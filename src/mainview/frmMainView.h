@@ -128,6 +128,9 @@ public:
     controls::StatusBar* StatusBar1 = nullptr;
     controls::ProgressBar* ProgressBar1 = nullptr;
     QTimer* tmrTreeDragDrop = nullptr;
+    // The tree menu and its fifteen items.
+    QMenu* mnuPersonGroupPopUp = nullptr;
+    QList<QAction*> mnuPersonGroupPopupChild;
     QPixmap imgDrag;
     QPixmap imgNoDrop;
     controls::ImageList* imlSearch = nullptr;
@@ -237,8 +240,6 @@ private:
     int16_t m_TreeHeight = 0;
     int32_t m_DefaultProfileId = 0;
     // The tree pane.
-    QMenu* mnuPersonGroupPopUp = nullptr;
-    QList<QAction*> mnuPersonGroupPopupChild;
     controls::Node m_DragNode;
     int16_t m_ScrollDirection = 0;
     bool m_NodeClickCancelled = false;
