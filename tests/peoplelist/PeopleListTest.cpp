@@ -7,6 +7,7 @@
 #include "mainview/PeopleList.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/TreeView.h"
+#include "support/ComponentHelpers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -187,3 +188,16 @@ TEST_F(PeopleListTest, DeletingTakesTheFirstRowOfThePerson)
 }
 
 } // namespace
+
+TEST_F(PeopleListTest, AMissingColumnIsReportedOnceAndTheFillGoesOn)
+{
+    list->ColumnHeaders().Remove(QStringLiteral("MiddleName"));
+    fill(QStringLiteral("PG%1").arg(group), true);
+    EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{QStringLiteral("mPublic.SetPersonRow")});
+    EXPECT_EQ(personTagsOf(*list), (QVector<int32_t>{zed, able, baker}));
+    // Every row has its name, id and first name all the same.
+    ASSERT_TRUE(row(baker));
+    EXPECT_EQ(row(baker).Text(), QStringLiteral("Baker"));
+    EXPECT_EQ(row(baker).SubItems(1), QStringLiteral("Bo"));
+    EXPECT_EQ(row(baker).SubItems(list->ColumnHeaders().Item(QStringLiteral("HostUserId")).Index() - 1), QString::number(baker));
+}
