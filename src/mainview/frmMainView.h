@@ -243,6 +243,8 @@ private:
     controls::Node m_DragNode;
     int16_t m_ScrollDirection = 0;
     bool m_NodeClickCancelled = false;
+    // The node that the last press, answered at the save question, listed itself.
+    controls::Node m_NodeListedByPress;
     // The people list.
     controls::ListItem m_CurrentPersonItem;
     bool m_MultiplePeopleSelected = false;
@@ -250,6 +252,8 @@ private:
     // The last press on the people list was answered Cancel: the click, double click or Enter that
     // follows keeps the person shown.
     bool m_PeopleClickCancelled = false;
+    // The last press, answered at the save question, acted on its row itself.
+    bool m_PeoplePressActed = false;
     QString m_CurrentNodeKey;
     bool loaded_ = false;
     bool shownOnce_ = false;

@@ -128,14 +128,27 @@ void frmMainView::ReloadCurrentlySelectedPerson()
 
 // ---- The people list ----
 
-void frmMainView::lvwPeople_MouseDown(int Button, int, double, double)
+void frmMainView::lvwPeople_MouseDown(int Button, int Shift, double x, double y)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.lvwPeople_MouseDown"));
     frame.run([&](core::Step& step) {
         step(1);
         m_PeopleMouseButton = int16_t(Button);
+        m_PeoplePressActed = false;
         step(2);
-        m_PeopleClickCancelled = SavePersonDataIfRequired() == ui::vbCancel;
+        const int16_t answer = SavePersonDataIfRequired();
+        m_PeopleClickCancelled = answer == ui::vbCancel;
+        if (answer != ui::vbYes && answer != ui::vbNo) return;
+        step(3);
+        // The box of the question takes the release of the press, so no click follows: a plain press
+        // acts on its row itself.
+        const controls::ListItem row = lvwPeople->HitTest(x, y);
+        if (Button != controls::vbLeftButton || Shift != 0 || !row) return;
+        mPublic::ClearAllSelectedListItems(*lvwPeople);
+        lvwPeople->setSelectedItem(row);
+        m_MultiplePeopleSelected = false;
+        lvwPeople_Click();
+        m_PeoplePressActed = true;
     });
 }
 
@@ -156,7 +169,7 @@ void frmMainView::lvwPeople_Click()
     core::ErrorFrame frame(QStringLiteral("frmMainView.lvwPeople_Click"));
     frame.run([&](core::Step& step) {
         step(1);
-        if (m_PeopleClickCancelled) return;
+        if (m_PeopleClickCancelled || m_PeoplePressActed) return;
         if (lvwPeople->ListItems().Count() == 0) return;
         const controls::ListItem row = lvwPeople->SelectedItem();
         if (!row) return;

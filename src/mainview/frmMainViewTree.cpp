@@ -82,6 +82,7 @@ void frmMainView::tvwPersonFolders_MouseDown(int Button, int, double x, double y
     core::ErrorFrame frame(QStringLiteral("frmMainView.tvwPersonFolders_MouseDown"));
     frame.run([&](core::Step& step) {
         step(1);
+        m_NodeListedByPress = controls::Node();
         const int16_t answer = SavePersonDataIfRequired();
         step(2);
         m_NodeClickCancelled = answer == ui::vbCancel;
@@ -97,10 +98,24 @@ void frmMainView::tvwPersonFolders_MouseDown(int Button, int, double x, double y
         step(4);
         // A right press lists the node pressed, so that the menu's row counts and its commands act on it.
         if (Button == controls::vbRightButton && node.Key() != m_CurrentNodeKey) SelectNode(node);
+        // The box of the question takes the release of the press, so no node click follows: the press
+        // lists the node itself.
+        if (Button == controls::vbLeftButton && (answer == ui::vbYes || answer == ui::vbNo)) {
+            SelectNode(node);
+            m_NodeListedByPress = node;
+        }
     });
 }
 
-void frmMainView::tvwPersonFolders_NodeClick(const controls::Node& Node) { SelectNode(Node); }
+void frmMainView::tvwPersonFolders_NodeClick(const controls::Node& Node)
+{
+    // The node the press listed already.
+    if (m_NodeListedByPress && m_NodeListedByPress == Node) {
+        m_NodeListedByPress = controls::Node();
+        return;
+    }
+    SelectNode(Node);
+}
 
 void frmMainView::SelectNode(const controls::Node& Node)
 {

@@ -3,6 +3,7 @@
 #include "mainviewinteraction/InteractionFixture.h"
 
 #include "platform/controls/Toolbar.h"
+#include "platform/window/Window.h"
 
 #include <functional>
 
@@ -147,6 +148,34 @@ TEST_F(SaveQuestionTest, SearchResultsReachTheListAfterACancelledPress)
     window().QueryBuilderCallback(QStringLiteral("Cancelled"), QString());
     EXPECT_EQ(window().CurrentNodeKey(), groupKey());
     EXPECT_EQ(people().ListItems().Count(), rows);
+}
+
+} // namespace
+
+namespace {
+
+// On screen the question's box takes the release of the press, so no click follows the press.
+TEST_F(SaveQuestionTest, AnAnsweredPressActsWithoutTheClickThatTheBoxTook)
+{
+    startOnGroup();
+    const int32_t other = persons.at(1);
+    showChangedPerson(persons.at(0));
+    boxes.answer(ui::vbNo);
+    const QPoint row = people().view()->viewport()->mapTo(&people(), pointOfRow(other));
+    emit people().MouseDown(controls::vbLeftButton, 0, row.x() * platform::window::twipsPerPixelX(),
+                            row.y() * platform::window::twipsPerPixelY());
+    EXPECT_EQ(shownPerson(), other);
+    ASSERT_EQ(people().SelectedItems().size(), 1);
+    EXPECT_EQ(people().SelectedItem().Tag().toInt(), other);
+
+    showChangedPerson(other);
+    boxes.answer(ui::vbNo);
+    const QPoint node = viewportPointOf(folderKey());
+    const QPoint inTree = tree().view()->viewport()->mapTo(&tree(), node);
+    emit tree().MouseDown(controls::vbLeftButton, 0, inTree.x() * platform::window::twipsPerPixelX(),
+                          inTree.y() * platform::window::twipsPerPixelY());
+    EXPECT_EQ(window().CurrentNodeKey(), folderKey());
+    EXPECT_EQ(shownPerson(), 0);
 }
 
 } // namespace
