@@ -100,9 +100,6 @@ public:
     // setup modally; the setup releases the lock when it closes.
     void mnuToolUserDefinedFields_Click();
 
-    // The save question before the docked person changes: 0 nothing to ask, 6 Yes (stored), 7 No (the
-    // changes were dropped), 2 stop (Cancel, or Yes that could not store the person: the edits stay).
-    int16_t SavePersonDataIfRequired();
     // Refills the people list for the tree's selected node (the argument is not read).
     void LoadPeoplePaneV3(const QString& unused = {});
     // Adds the row of a person just stored, when the person is inside the selected node, and selects it.

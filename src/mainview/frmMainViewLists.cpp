@@ -47,15 +47,6 @@ int16_t frmMainView::AskToSavePerson(bool Unloading)
     }
 }
 
-int16_t frmMainView::SavePersonDataIfRequired()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.SavePersonDataIfRequired"));
-    return frame.run(int16_t(0), [&](core::Step& step) {
-        step(1);
-        return AskToSavePerson(false);
-    });
-}
-
 void frmMainView::RestoreShownPersonSelection()
 {
     mPublic::ClearAllSelectedListItems(*lvwPeople);

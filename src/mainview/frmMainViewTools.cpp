@@ -8,8 +8,6 @@
 #include "platform/ui/Ui.h"
 #include "setup/frmUDFSetup.h"
 
-#include <QTabWidget>
-
 namespace {
 constexpr int32_t kUserDefinedFieldsPermission = 36;
 constexpr int32_t kSetupLock = 101;   // HostComponentType of the user-defined field setup
@@ -18,26 +16,10 @@ constexpr int32_t kSetupLock = 101;   // HostComponentType of the user-defined f
 int16_t frmMainView::SavePersonDataIfRequired()
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.SavePersonDataIfRequired"));
+    // A question that failed lets nothing go on over the edits.
     return frame.run(int16_t(ui::vbCancel), [&](core::Step& step) -> int16_t {
         step(1);
-        if (!frmPerson::exists()) return 0;
-        frmPerson& editor = frmPerson::instance();
-        if (!editor.HasRecordChanged() || !editor.tabsPerson || editor.tabsPerson->isHidden()) return 0;
-        const int answer = ui::MsgBox(mPublic::GetResourceString(179), ui::vbYesNoCancel | ui::vbQuestion,
-                                      mPublic::GetResourceString(180));
-        step(2);
-        switch (answer) {
-        case ui::vbYes:
-            editor.LeaveAllCellEdits();
-            if (!editor.VerifyRequiredPersonData()) return ui::vbCancel;
-            // A save that did not store the person keeps the edits on view, so nothing goes on over them.
-            return editor.SavePerson(false) ? int16_t(ui::vbYes) : int16_t(ui::vbCancel);
-        case ui::vbNo:
-            editor.cmdUndo_Click();
-            return ui::vbNo;
-        default:
-            return ui::vbCancel;
-        }
+        return AskToSavePerson(false);
     });
 }
 
