@@ -393,3 +393,35 @@ TEST(ListViewCheckBoxes, ARowThatIsNotCheckableShowsNoBoxAndTakesNoClick)
 }
 
 } // namespace
+
+namespace {
+
+// A refill reuses the rows of the fill before; a row that a caller still holds is not among them.
+TEST_F(ListViewTest, RowsAddedAfterAClearStartFreshAndAHeldRowStaysGone)
+{
+    list.setMultiSelect(true);
+    ListItem held = addPerson("Held", "Hal", 1);
+    ListItem other = addPerson("Other", "Olive", 2);
+    other.setSubItems(3, "2");
+    other.setSelected(true);
+    other.setChecked(true);
+    other = ListItem();
+    list.ListItems().Clear();
+
+    for (int id = 10; id < 14; ++id) list.ListItems().Add(0, {}, QStringLiteral("New %1").arg(id));
+    EXPECT_EQ(texts(), (QStringList{"New 10", "New 11", "New 12", "New 13"}));
+    for (int i = 1; i <= 4; ++i) {
+        const ListItem row = list.ListItems().Item(i);
+        EXPECT_FALSE(row.Tag().isValid());
+        EXPECT_FALSE(row.Selected());
+        EXPECT_FALSE(row.Checked());
+        EXPECT_TRUE(row.SubItems(1).isEmpty());
+        EXPECT_TRUE(row.SubItems(3).isEmpty());
+    }
+    EXPECT_TRUE(list.SelectedItems().isEmpty());
+    EXPECT_FALSE(list.ListItems().FindByTag(2));
+    EXPECT_EQ(errorOf([&] { held.Text(); }), err::ControlDeleted);
+    EXPECT_FALSE(held.isValid());
+}
+
+} // namespace

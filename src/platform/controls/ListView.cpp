@@ -115,6 +115,9 @@ struct ListView::Impl {
     detail::ListWidget* view = nullptr;
 
     std::vector<std::shared_ptr<RowData>> rows;   // list order; the tail beyond `published` is not yet in the model
+    // Rows of an earlier fill that nothing else refers to, kept for the next rows added: a refill of a
+    // long list then neither releases nor allocates a row block per row.
+    std::vector<std::shared_ptr<RowData>> spare;
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
     bool flushQueued = false;
@@ -454,7 +457,11 @@ struct ListView::Impl {
     void clearRows()
     {
         model->beginResetModel();
-        for (auto& r : rows) r->owner = nullptr;
+        spare.reserve(spare.size() + rows.size());
+        for (auto& r : rows) {
+            r->owner = nullptr;
+            if (r.use_count() == 1) spare.push_back(std::move(r));
+        }
         rows.clear();
         byKey.clear();
         dropTagIndex();
@@ -1190,7 +1197,24 @@ ListItem ListItemsCollection::Add(int index, const QString& key, const QString& 
     const int count = static_cast<int>(d->rows.size());
     if (index < 0 || index > count + 1) throwError(err::IndexOutOfBounds, kSource);
     if (!key.isEmpty() && d->byKey.contains(key)) throwError(err::KeyNotUnique, kSource);
-    auto row = std::make_shared<RowData>();
+    std::shared_ptr<RowData> row;
+    if (d->spare.empty()) {
+        row = std::make_shared<RowData>();
+    } else {
+        row = std::move(d->spare.back());
+        d->spare.pop_back();
+        // A fresh row in every respect but the room its sub-items had.
+        RowData& r = *row;
+        r.pos = 0;
+        r.sub.clear();
+        r.tag = QVariant();
+        r.tagKind = 0;
+        r.tagNumber = 0;
+        r.tagText.clear();
+        r.selected = false;
+        r.checked = false;
+        r.checkable = true;
+    }
     row->owner = owner_;
     row->key = key;
     row->text = text;
