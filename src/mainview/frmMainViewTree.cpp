@@ -255,10 +255,8 @@ void frmMainView::tvwPersonFolders_MouseUp(int Button, int, double x, double y)
             if (items[index].CaptionMessage) item->setText(mPublic::GetResourceString(items[index].CaptionMessage));
         }
         step(6);
-        // The item's own triggered signal carries out the command.
-        if (QAction* chosen = ui::PopupMenu(mnuPersonGroupPopUp)) {
-            if (chosen->isEnabled() && chosen->isVisible()) chosen->trigger();
-        }
+        // The chosen item's triggered signal carries out its command.
+        ui::PopupMenu(mnuPersonGroupPopUp);
     });
 }
 

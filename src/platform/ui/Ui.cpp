@@ -193,7 +193,11 @@ QAction* PopupMenu(QMenu* menu)
         r.kind = BoxRecord::Popup;
         r.title = menu->title();
         r.dialogName = menu->objectName();
-        return s->takePopup(r, menu);
+        // As on screen, only a shown and enabled item can be chosen, and choosing it triggers it.
+        QAction* chosen = s->takePopup(r, menu);
+        if (!chosen || !chosen->isVisible() || !chosen->isEnabled()) return nullptr;
+        chosen->trigger();
+        return chosen;
     }
     return menu->exec(QCursor::pos());
 }

@@ -60,8 +60,8 @@ SaveFileResult ShowSaveFileDialog(const SaveFileRequest& request, QWidget* owner
 // Runs a dialog modally and answers its result code. Scripts may answer instead of running it.
 int ShowModal(QDialog* dialog);
 
-// Pops the menu up at the pointer and answers the item chosen; null when it was dismissed. Scripts
-// choose instead.
+// Pops the menu up at the pointer and answers the item chosen, which has been triggered; null when the
+// menu was dismissed. Scripts choose instead.
 QAction* PopupMenu(QMenu* menu);
 
 // The screen's mouse pointer, as the original's Screen.MousePointer: 0 default, 11 hourglass.
