@@ -80,8 +80,10 @@ bool frmMainView::SelectPersonFromList()
         step(5);
         bool refused = false;
         if (tag == mPublic::PRT_AddPerson) {
+            // The node listed: after a cancelled press the tree's selection is another one.
+            const controls::Node listed = tvwPersonFolders->Nodes().Find(m_CurrentNodeKey);
             int32_t groupId = 0, folderId = 0, kind = 0;
-            mPersonFolderSupport::ParseNodeInfo(tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
+            mPersonFolderSupport::ParseNodeInfo(listed ? listed : tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
             frmPerson::instance().AddNewPerson(groupId, folderId);
         } else if (tag == mPublic::PRT_AddPersonFromTemplate) {
             // The person template picker comes with the tree's editing procedures.

@@ -120,6 +120,17 @@ TEST_F(SaveQuestionTest, CancelOnATreePressKeepsTheListedNodeUntilTheNextPress)
     EXPECT_EQ(window().CurrentNodeKey(), groupKey());
     EXPECT_EQ(people().ListItems().Count(), listed.size());
 
+    // A new person from the add row belongs to the group listed, not to the folder pressed.
+    boxes.answer(ui::vbCancel);
+    clickRow(mPublic::PRT_AddPerson);
+    EXPECT_EQ(shownPerson(), persons.at(0));
+    editor().cmdUndo_Click();
+    clickRow(mPublic::PRT_AddPerson);
+    EXPECT_EQ(shownPerson(), -99);
+    EXPECT_EQ(editor().State().NewRecordGroupId, group);
+    EXPECT_EQ(editor().State().NewRecordFolderId, 0);
+    editor().txtPersonName[1]->setText(QStringLiteral("Newcomer"));
+
     // The next press, answered No, lists the node pressed.
     boxes.answer(ui::vbNo);
     pressNode(folderKey());
