@@ -62,7 +62,9 @@ TEST_F(AnswersTest, EveryCredentialAnswerEnablesTheWindowAndReachesTheHost)
             disableForEditor();
             parent->calls.clear();
 
-            typelib::Credential::AnswerParent(&window(), second, QString::fromLatin1(operation));
+            // As the credential editor ends.
+            window().Callback(typelib::Credential::Kind, second, QString::fromLatin1(operation), QString());
+            window().SetAppBusy(false);
 
             EXPECT_TRUE(windowEnabled());
             ASSERT_EQ(parent->calls.size(), 1);
@@ -188,13 +190,16 @@ TEST_F(AnswersTest, ACredentialFromAChosenTemplateIsAskedForTheSelectedPerson)
     const int32_t person = persons.first();
     clickRow(person);
     parent->calls.clear();
-    window().Callback(QStringLiteral("CredentialTemplateList"), 42, QStringLiteral("OK"), QString());
+    window().Callback(QStringLiteral("CredentialTemplateList"), 1, QStringLiteral("OK"), QString());
     const auto& request = typelib::Credential::LastEditorRequest();
     EXPECT_TRUE(request.AddNew);
     EXPECT_EQ(request.HostUserId, person);
-    EXPECT_EQ(request.CredentialId, 42);
+    EXPECT_EQ(request.CredentialId, 1);
     EXPECT_EQ(request.CredentialCaption, QStringLiteral("Credential-") + rowOf(person).Text() + QStringLiteral(", ")
                                              + rowOf(person).SubItems(1) + QStringLiteral(" Properties"));
+    // The editor is open for it, the window disabled until the editor answers.
+    EXPECT_FALSE(windowEnabled());
+    typelib::Credential().CancelObject();
     EXPECT_TRUE(windowEnabled());
     EXPECT_EQ(parent->count(QStringLiteral("Credential"), QStringLiteral("CANCEL")), 1);
 }

@@ -8,6 +8,7 @@
 #include "mainview/PeopleList.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
 #include "platform/controls/ComboBox.h"
+#include "typelib/Credential.h"
 
 #include <QAbstractItemModel>
 #include <QTreeView>
@@ -27,6 +28,13 @@ protected:
         hostDb().Execute(QStringLiteral("delete from UserCredentialFunctions"));
         hostDb().Execute(QStringLiteral("delete from HostAccessEvents"));
         hostDb().Execute(QStringLiteral("delete from UserCredentials where IsTemplate = 0"));
+    }
+
+    void TearDown() override
+    {
+        // A credential editor left open goes first, without an answer.
+        typelib::Credential().Shutdown();
+        MainViewTest::TearDown();
     }
 
     controls::ListView& people() { return *window().lvwPeople; }

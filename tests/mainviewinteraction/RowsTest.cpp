@@ -191,7 +191,9 @@ TEST_F(RowsTest, ADoubleClickOnACredentialRowOpensItForTheOwnerShown)
         EXPECT_EQ(request.CredentialId, c.credentialId);
         EXPECT_EQ(request.CredentialCaption, c.caption);
         EXPECT_EQ(request.OperatorId, host->UserID());
-        // The editor's answer enabled the window again and reached the host.
+        // The window waits for the editor; its answer enables the window again and reaches the host.
+        EXPECT_FALSE(windowEnabled());
+        typelib::Credential().CancelObject();
         EXPECT_TRUE(windowEnabled());
         EXPECT_EQ(parent->count(QStringLiteral("Credential"), QStringLiteral("CANCEL")), 1);
     }
@@ -217,11 +219,13 @@ TEST_F(GuardRowsTest, WithoutTheCredentialRightsTheRequestIsRefusedAndTheWindowU
     doubleClickCredential(mPublic::CRT_NewCredential);
     EXPECT_TRUE(boxes.texts().contains(text(1324)));
     EXPECT_TRUE(windowEnabled());
+    EXPECT_EQ(parent->count(QStringLiteral("Credential"), QStringLiteral("CANCEL")), 1);
     // Viewing is allowed, saving not: the editor is read-only and says so first in its caption.
     doubleClickCredential(card);
     const auto& request = typelib::Credential::LastEditorRequest();
     EXPECT_TRUE(request.FormIsReadOnly);
     EXPECT_TRUE(request.CredentialCaption.startsWith(text(548)));
+    typelib::Credential().CancelObject();
     EXPECT_EQ(parent->count(QStringLiteral("Credential"), QStringLiteral("CANCEL")), 2);
     EXPECT_TRUE(windowEnabled());
 }
