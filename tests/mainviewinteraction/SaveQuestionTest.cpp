@@ -13,7 +13,7 @@ namespace {
 
 class SaveQuestionTest : public InteractionTest {};
 
-TEST_F(SaveQuestionTest, EveryWayElsewhereAsksAndOnlyCancelOrAFailedYesStays)
+TEST_F(SaveQuestionTest, EveryWayElsewhereAsksAndOnlyCancelOrAYesThatCannotStoreStays)
 {
     startOnGroup();
     const int32_t first = persons.at(0);
@@ -42,16 +42,20 @@ TEST_F(SaveQuestionTest, EveryWayElsewhereAsksAndOnlyCancelOrAFailedYesStays)
         bool change;
         int button;          // 0: no question expected
         bool missingName;
+        bool personGone;     // another workstation removed the person meanwhile: the save fails
         bool goesOn;
+        bool stored;
     };
     const Answer answers[] = {
-        {"nothing changed", false, 0, false, true},
-        {"No", true, ui::vbNo, false, true},
-        {"Cancel", true, ui::vbCancel, false, false},
-        {"Yes with the last name missing", true, ui::vbYes, true, false},
-        // The editor cannot store the person: the edits stay.
-        {"Yes whose save fails", true, ui::vbYes, false, false},
+        {"nothing changed", false, 0, false, false, true, false},
+        {"Yes stored", true, ui::vbYes, false, false, true, true},
+        {"No", true, ui::vbNo, false, false, true, false},
+        {"Cancel", true, ui::vbCancel, false, false, false, false},
+        {"Yes with the last name missing", true, ui::vbYes, true, false, false, false},
+        {"Yes whose save fails", true, ui::vbYes, false, true, false, false},
     };
+    const QString storedName = hostDb().ExecuteScalar(QStringLiteral("select LastName from Users where HostUserId = ?"), {first}).toString();
+    const int32_t away = hostDb().ExecuteScalar(QStringLiteral("select max(HostUserId) from Users")).toInt() + 1000;
     for (const Way& way : ways) {
         for (const Answer& answer : answers) {
             SCOPED_TRACE(std::string(way.name) + ", " + answer.name);
@@ -62,8 +66,15 @@ TEST_F(SaveQuestionTest, EveryWayElsewhereAsksAndOnlyCancelOrAFailedYesStays)
             if (answer.change) editor().txtPersonName[1]->setText(answer.missingName ? QString() : QStringLiteral("Changed"));
             boxes.clear();
             if (answer.button) boxes.answer(answer.button);
+            if (answer.personGone) hostDb().Execute(QStringLiteral("update Users set HostUserId = ? where HostUserId = ?"), {away, first});
 
             way.go();
+
+            if (answer.personGone) hostDb().Execute(QStringLiteral("update Users set HostUserId = ? where HostUserId = ?"), {first, away});
+            const QString lastName =
+                hostDb().ExecuteScalar(QStringLiteral("select LastName from Users where HostUserId = ?"), {first}).toString();
+            EXPECT_EQ(lastName, answer.stored ? QStringLiteral("Changed") : storedName);
+            hostDb().Execute(QStringLiteral("update Users set LastName = ? where HostUserId = ?"), {storedName, first});
 
             EXPECT_EQ(saveQuestions(), answer.button ? 1 : 0);
             EXPECT_EQ(boxes.texts().contains(text(1359)), answer.missingName);
@@ -77,6 +88,10 @@ TEST_F(SaveQuestionTest, EveryWayElsewhereAsksAndOnlyCancelOrAFailedYesStays)
                 EXPECT_EQ(people().SelectedItem().Tag().toInt(), first);
             }
             EXPECT_TRUE(reportedProcedures(boxes).isEmpty()) << reportedProcedures(boxes).join(QStringLiteral(", ")).toStdString();
+            if (answer.stored) {
+                editor().HidePerson();
+                pressNode(groupKey());
+            }
         }
     }
 }
