@@ -82,7 +82,9 @@ TEST_F(RowsTest, EachSpecialRowByClickDoubleClickAndEnter)
             EXPECT_EQ(editor().State().NewRecordFolderId, 0);
         }
         EXPECT_EQ(credentials().Visible(), !c.credentials.isEmpty());
-        if (!c.credentials.isEmpty()) EXPECT_EQ(credentialTags(), c.credentials);
+        if (!c.credentials.isEmpty()) {
+            EXPECT_EQ(credentialTags(), c.credentials);
+        }
     }
     // The add row of a folder opens the blank person for that folder and its group.
     pressNode(folderKey());
