@@ -3,6 +3,8 @@
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using adodb::ComError;
@@ -306,6 +308,50 @@ TEST_F(AdodbTest, WorkAfterCommitRunsOnceTheOutermostTransactionHasCommitted)
     conn->BeginTrans();
     conn->CommitTrans();
     EXPECT_TRUE(ran.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdodbTest, WorkAfterTheTransactionRunsOnceItHasEndedEitherWay)
+{
+    QStringList ran;
+    auto note = [&](const char* what) { return [&ran, what] { ran << QString::fromUtf8(what); }; };
+
+    conn->AfterTransaction(note("at once"));
+    EXPECT_EQ(ran, QStringList{"at once"});
+
+    // After a commit, once the work waiting for the commit has run; a rolled-back savepoint keeps its own.
+    ran.clear();
+    conn->BeginTrans();
+    conn->AfterTransaction(note("outer"));
+    conn->AfterCommit(note("committed"));
+    conn->BeginTrans();
+    conn->AfterTransaction(note("rolled-back savepoint"));
+    conn->RollbackTrans();
+    EXPECT_TRUE(ran.isEmpty());
+    conn->CommitTrans();
+    EXPECT_EQ(ran, (QStringList{"committed", "outer", "rolled-back savepoint"}));
+
+    // After a rollback too, and a failing piece of work neither stops the next nor reaches the caller.
+    ran.clear();
+    conn->BeginTrans();
+    conn->AfterTransaction([] { throw std::runtime_error("box failed"); });
+    conn->AfterTransaction(note("after a rollback"));
+    EXPECT_NO_THROW(conn->RollbackTrans());
+    EXPECT_EQ(ran, QStringList{"after a rollback"});
+
+    // Also after a commit that fails: on PostgreSQL a statement that failed outside the layer leaves
+    // the server's transaction abandoned, and the commit then reports the rollback.
+    if (conn->engine() != adodb::Engine::PostgreSQL) return;
+    ran.clear();
+    conn->BeginTrans();
+    conn->AfterTransaction(note("after a failed commit"));
+    conn->AfterCommit(note("never"));
+    QSqlQuery(conn->database()).exec(QStringLiteral("select no_such_column from no_such_table"));
+    EXPECT_THROW(conn->CommitTrans(), platform::ComError);
+    EXPECT_EQ(ran, QStringList{"after a failed commit"});
 }
 
 } // namespace

@@ -479,7 +479,20 @@ void Connection::Impl::closeDatabase()
     open = false;
     depth = 0;
     afterCommit.clear();
+    afterEnd.clear();
     activeRole.clear();
+}
+
+void Connection::Impl::runAfterEnd()
+{
+    auto due = std::move(afterEnd);
+    afterEnd.clear();
+    for (auto& fn : due) {
+        try {
+            fn();
+        } catch (...) {
+        }
+    }
 }
 
 ConnectionPtr Connection::Create() { return ConnectionPtr(new Connection()); }
@@ -533,6 +546,18 @@ void Connection::AfterCommit(std::function<void()> fn)
     }
     d->afterCommit.resize(size_t(d->depth));
     d->afterCommit[size_t(d->depth - 1)].push_back(std::move(fn));
+}
+
+void Connection::AfterTransaction(std::function<void()> fn)
+{
+    if (d->depth == 0) {
+        try {
+            fn();
+        } catch (...) {
+        }
+        return;
+    }
+    d->afterEnd.push_back(std::move(fn));
 }
 
 Recordset Connection::Execute(const QString& sql, const QVariantList& params)
@@ -605,15 +630,21 @@ void Connection::CommitTrans()
         for (auto& levelWork : d->afterCommit)
             for (auto& fn : levelWork) due.push_back(std::move(fn));
         d->afterCommit.clear();
-        // A transaction the server has abandoned would "commit" as a rollback without a word.
-        if (PGconn* conn = pgHandle(d->db); conn && PQtransactionStatus(conn) == PQTRANS_INERROR) {
-            d->control(QStringLiteral("ROLLBACK")).finish();
-            throw ComError(DatabaseError,
-                           QStringLiteral("The transaction was rolled back because a statement in it failed."),
-                           sourceName(d->engine));
+        try {
+            // A transaction the server has abandoned would "commit" as a rollback without a word.
+            if (PGconn* conn = pgHandle(d->db); conn && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+                d->control(QStringLiteral("ROLLBACK")).finish();
+                throw ComError(DatabaseError,
+                               QStringLiteral("The transaction was rolled back because a statement in it failed."),
+                               sourceName(d->engine));
+            }
+            d->control(QStringLiteral("COMMIT")).finish();
+            for (auto& fn : due) fn();
+        } catch (...) {
+            d->runAfterEnd();
+            throw;
         }
-        d->control(QStringLiteral("COMMIT")).finish();
-        for (auto& fn : due) fn();
+        d->runAfterEnd();
     }
     else {
         d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
@@ -634,7 +665,13 @@ void Connection::RollbackTrans()
     --d->depth;
     if (d->afterCommit.size() > size_t(level)) d->afterCommit.resize(size_t(level));
     if (level == 0) {
-        d->control(QStringLiteral("ROLLBACK")).finish();
+        try {
+            d->control(QStringLiteral("ROLLBACK")).finish();
+        } catch (...) {
+            d->runAfterEnd();
+            throw;
+        }
+        d->runAfterEnd();
     } else {
         d->control(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level)).finish();
         d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();

@@ -122,6 +122,12 @@ public:
     // when none is open). A rollback of the level it was asked in drops it. Its errors reach the caller
     // of CommitTrans (or of AfterCommit when it runs at once).
     void AfterCommit(std::function<void()> fn);
+    // Runs fn once the transaction open now has ended, whether by commit or by rollback (also one that
+    // failed), right after the outermost end and after the work waiting for its commit (at once when none
+    // is open). For what must reach the operator either way, such as a box, which must not wait on the
+    // operator while the transaction holds the database. Its errors are ignored. Closing the connection
+    // drops it.
+    void AfterTransaction(std::function<void()> fn);
 
     // The database's application role (sp_setapprole). On PostgreSQL the session is re-authenticated
     // as the role with the password, so a wrong password fails; on SQLite the password is checked

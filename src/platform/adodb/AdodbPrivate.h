@@ -50,6 +50,10 @@ struct Connection::Impl {
     // Work to do once the outermost transaction has committed, by the level it was asked at (index 0:
     // the outermost). A rolled-back level drops its own; a released savepoint hands its own to its parent.
     std::vector<std::vector<std::function<void()>>> afterCommit;
+    // Work to do once the outermost transaction has ended, whether it committed or rolled back.
+    std::vector<std::function<void()>> afterEnd;
+    // Runs (and forgets) the work waiting for the end; its errors are not the caller's.
+    void runAfterEnd();
 
     void requireOpen() const;
     void track(const std::shared_ptr<Recordset::Impl>& rs);
