@@ -12,6 +12,10 @@
 #include <QDateTime>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
+
+// Texts print as text in the failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // The change log of a save of the fixture's person, as its caller prepares it.
 class PersonLogger : public typelib::DetailLogger {
