@@ -47,6 +47,7 @@ protected:
         support->setNTConnection(core::g_NTConnection);
         host::SetSupportClockForTests([] { return clock(); });
         exec(QStringLiteral("update MiscProperties set Value = '1' where Name = 'EnableDetailedLogging'"));
+        if (options.demoData) return;
         exec(QStringLiteral("update UserDefinedFieldSetup set Type = 7 where FieldNo = ?"), {kDateField});
         addPerson(kPerson);
     }
