@@ -2,9 +2,10 @@
 // Apply of the dialog hosts, Help.
 //
 // Every write of one save runs in one database transaction: the Users row, the images, the certificate,
-// the field values and the memberships are stored together or not at all. The host hears of the save
-// (audit event, the "APPLY" answer, the change log) only after the commit; the reports of a failed write
-// are shown after the rollback, never while the transaction holds the database.
+// the field values, the memberships and the credentials made of the field values are stored together or
+// not at all. The host hears of the save (audit event, the "APPLY" answer, the change log, the command
+// sets of changed credentials) only after the commit; the reports of a failed write are shown after the
+// rollback, never while the transaction holds the database.
 #include "person/frmPerson.h"
 
 #include "core/Dates.h"
@@ -15,6 +16,7 @@
 #include "core/Reports.h"
 #include "folders/mPersonFolderSupport.h"
 #include "person/PersonRecord.h"
+#include "person/UdfDependentCredentials.h"
 #include "person/UdfValueCodec.h"
 #include "person/UdfValues.h"
 #include "person/mUserImageSupport.h"
@@ -166,6 +168,9 @@ bool frmPerson::SavePerson(bool Unloading)
             step(11);
             mPersonFolderSupport::SaveGroupFolderAccess(*tvwGroupFolderAccess, id, s_.IsGroupEditMode);
             step(12);
+            // Credentials made of the values just written change with them, in the same transaction; their
+            // controllers and the scheduler hear of it after the commit, the warnings come after its end.
+            mPublic::UpdateUDFDependentCredentials(logger, id, false, 0);
             // A write that failed has been reported (held until after the rollback).
             if (held.any()) return;
             transaction.commit();
