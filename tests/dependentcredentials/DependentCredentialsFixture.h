@@ -3,6 +3,7 @@
 // demo data: one person with value rows, the credentials and their field mappings arranged by each test,
 // the credential services connected to the component's connection and their clock fixed.
 #include "coreservices/CoreServicesFixture.h"
+#include "dependentcredentials/CredentialRows.h"
 
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
@@ -100,16 +101,7 @@ protected:
         for (int16_t field : c.mapped)
             exec(QStringLiteral("insert into TSCancatenatedUDFCardData (CredentialID, UDFNumber, OrderIndex) values (?, ?, ?)"),
                  {id, field, ++order});
-        const int32_t function = hostDb()
-                                     .ExecuteScalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function,"
-                                                                   " HostZone, MasterDoorGroupID) values (?, 1, 1, -1)"
-                                                                   " returning CredentialFunctionId"),
-                                                    {id})
-                                     .toInt();
-        for (int32_t controller : c.controllers)
-            exec(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, DeadmanTime)"
-                                " values (?, ?, 1, 0)"),
-                 {function, controller});
+        dependentcredentials_test::addFunctionOn(hostDb(), id, c.controllers);
         return id;
     }
     QVariant column(int32_t credentialId, const char* name)
@@ -119,22 +111,8 @@ protected:
     }
 
     // The credentials the host was told to replace on the controllers, as (controller, credential) pairs.
-    QVector<std::pair<int32_t, int32_t>> replaced()
-    {
-        QVector<std::pair<int32_t, int32_t>> pairs;
-        for (const auto& batch : host->batches())
-            for (const auto& c : batch.commands) {
-                EXPECT_EQ(c.command, QStringLiteral("REPLACE_CREDENTIAL"));
-                pairs.append({c.controllerId, c.credentialId});
-            }
-        return pairs;
-    }
-    int scheduleRefreshes()
-    {
-        int n = 0;
-        for (const auto& r : host->requests()) n += r.request == QStringLiteral("RefreshSchedule") ? 1 : 0;
-        return n;
-    }
+    QVector<std::pair<int32_t, int32_t>> replaced() { return dependentcredentials_test::replacedOn(*host); }
+    int scheduleRefreshes() { return dependentcredentials_test::scheduleRefreshesOf(*host); }
     // The texts of the change-log entries the logger holds.
     static QStringList entries(const typelib::DetailLogger& logger)
     {

@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/HostAccess.h"
 #include "coreservices/ForwardingHost.h"
+#include "dependentcredentials/CredentialRows.h"
 #include "setup/UdfTypes.h"
 
 #include <QLineEdit>
@@ -74,15 +75,7 @@ protected:
                                 expiration.isNull() ? QVariant(QMetaType(QMetaType::QDateTime)) : expiration,
                                 QDateTime(QDate(2024, 1, 2), QTime(8, 0))})
                 .toInt();
-        const int32_t function = hostDb()
-                                     .ExecuteScalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function,"
-                                                                   " HostZone, MasterDoorGroupID) values (?, 1, 1, -1)"
-                                                                   " returning CredentialFunctionId"),
-                                                    {id})
-                                     .toInt();
-        hostDb().Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, DeadmanTime)"
-                                        " values (?, ?, 1, 0)"),
-                         {function, controller});
+        dependentcredentials_test::addFunctionOn(hostDb(), id, {controller});
         return id;
     }
     QVariant credential(int32_t id, const char* column)
@@ -92,19 +85,8 @@ protected:
         return rs.EOF_() ? QVariant() : rs.Fields(0);
     }
     void type(int fieldNo, const QString& value) { panel().txtPersonField[fieldNo]->setText(value); }
-    QVector<std::pair<int32_t, int32_t>> replaced()
-    {
-        QVector<std::pair<int32_t, int32_t>> pairs;
-        for (const auto& batch : host->batches())
-            for (const auto& c : batch.commands) pairs.append({c.controllerId, c.credentialId});
-        return pairs;
-    }
-    int refreshes()
-    {
-        int n = 0;
-        for (const auto& r : host->requests()) n += r.request == QStringLiteral("RefreshSchedule") ? 1 : 0;
-        return n;
-    }
+    QVector<std::pair<int32_t, int32_t>> replaced() { return dependentcredentials_test::replacedOn(*host); }
+    int refreshes() { return dependentcredentials_test::scheduleRefreshesOf(*host); }
 
     std::shared_ptr<DepthHost> depthHost;
     int32_t group = 0, folder = 0, anna = 0, mapped = 0, expiring = 0;
@@ -120,8 +102,7 @@ TEST_F(SaveDependentCredentialsTest, TheSavedValuesGiveNewCardDataAndExpirationA
     EXPECT_EQ(credential(mapped, "VorkaCode").toString(), QStringLiteral("12345679"));
     EXPECT_EQ(credential(expiring, "HostExpirationDate").toDateTime(), QDateTime(QDate(2031, 7, 4), QTime(23, 59)));
     EXPECT_EQ(replaced(), (QVector<std::pair<int32_t, int32_t>>{{9, expiring}, {8, mapped}}));
-    for (const auto& batch : host->batches())
-        for (const auto& c : batch.commands) EXPECT_EQ(c.command, QStringLiteral("REPLACE_CREDENTIAL"));
+    EXPECT_EQ(host->batches().size(), 2);   // nothing else was queued
     EXPECT_EQ(refreshes(), 1);
     EXPECT_EQ(depthHost->depths, (QVector<int>{0, 0, 0}));   // two batches and the refresh, all after the commit
 
