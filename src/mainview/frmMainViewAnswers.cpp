@@ -42,6 +42,9 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                     mPublic::LoadCredentialsForUser(*lvwCredentials, Id, false, false);
                 } else {
                     UpdateSelectedPersonFromDB();
+                    // A save can rewrite the person's credentials (card data or expiry taken from the
+                    // person's fields), so their list is read again, keeping the selected credential.
+                    mPublic::LoadCredentialsForUser(*lvwCredentials, Id, true, false);
                 }
             } else if (Component == QLatin1String("CredentialTemplateList") && Operation == hostapi::CallbackOperation::OK) {
                 typelib::Credential credential;

@@ -167,6 +167,24 @@ TEST_F(AnswersTest, ASavedChangeRefreshesOnlyTheSelectedRow)
     EXPECT_EQ(rowOf(untouched).Text(), untouchedName);
 }
 
+TEST_F(AnswersTest, ASavedChangeReadsThePersonsCredentialsAgain)
+{
+    // The save may have rewritten a credential made of the person's field values.
+    startOnGroup();
+    const int32_t changed = persons.at(0);
+    clickRow(changed);
+    const int32_t card =
+        hostDb()
+            .ExecuteScalar(QStringLiteral("insert into UserCredentials (HostUserId, IsTemplate, IDF, HostDescription)"
+                                          " values (?, 0, 2, 'Badge') returning CredentialId"),
+                           {changed})
+            .toInt();
+    window().Callback(QStringLiteral("Person"), changed, QStringLiteral("APPLY"), QString());
+    QVector<int32_t> tags;
+    for (int i = 1; i <= credentials().ListItems().Count(); ++i) tags << credentials().ListItems().Item(i).Tag().toInt();
+    EXPECT_TRUE(tags.contains(card));
+}
+
 TEST_F(AnswersTest, GroupEditAsksBeforeItRefillsTheList)
 {
     startOnGroup();
