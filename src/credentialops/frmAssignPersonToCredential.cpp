@@ -44,8 +44,8 @@ frmAssignPersonToCredential::frmAssignPersonToCredential()
     auto& columns = lvwPeople->ColumnHeaders();
     columns.Add(0, QStringLiteral("LastName"), QStringLiteral("Last Name"));
     columns.Add(0, QStringLiteral("FirstName"), QStringLiteral("First Name"));
-    columns.Add(0, QStringLiteral("M"), QStringLiteral("M"), 400);
-    columns.Add(0, QStringLiteral("ID"), QStringLiteral("ID"), 800);
+    columns.Add(0, QStringLiteral("MiddleName"), QStringLiteral("M"), 400);
+    columns.Add(0, QStringLiteral("HostUserId"), QStringLiteral("ID"), 800);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

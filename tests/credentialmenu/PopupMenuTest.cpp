@@ -2,6 +2,7 @@
 // selected rows of a credential list.
 #include "CredentialMenuFixture.h"
 
+#include "core/AppState.h"
 #include "core/Reports.h"
 #include "credentialops/frmAssignPersonToCredential.h"
 #include "credentialops/frmCredentialPopupMenu.h"
@@ -171,12 +172,15 @@ TEST_F(PopupMenuTest, UnassignTakesTheRowsOutAndFreesTheLocks)
 TEST_F(PopupMenuTest, AssignOpensThePersonListAndAssignsTheCollectedCredentials)
 {
     const int32_t a = unassigned(), b = unassigned();
-    host::operators::setAllowedObjects(hostDb(), 1, 0, {}, true);
+    exec(QStringLiteral("insert into PersonGroups (PersonGroupId, GroupName) values (8, 'Visitors')"));
+    exec(QStringLiteral("insert into PersonGroupsToPersons (PersonGroupID, HostUserID) values (8, ?)"), {kPerson});
+    core::AllowedPersonGroupIds = {8};
+    core::AllowedPersonGroupIdsFilled = true;
     listFor(-1, {a, b});
     MenuDriver menu(boxes, child(CMC_AssignUnassign));
     frmCredentialPopupMenu::DisplayMenu(&menuParent, -1, QString(), *list, 0, false);
     frmAssignPersonToCredential* dialog = frmAssignPersonToCredential::loaded();
-    if (!dialog) GTEST_SKIP() << "no person listed: " << boxes.texts().join(QStringLiteral("|")).toStdString();
+    ASSERT_TRUE(dialog) << boxes.texts().join(QStringLiteral("|")).toStdString();
     controls::ListItem person = dialog->lvwPeople->ListItems().FindByTag(kPerson);
     ASSERT_TRUE(person);
     // b is given to someone else meanwhile: only a leaves the list.
