@@ -7,6 +7,7 @@
 #include "core/NameLookups.h"
 #include "core/Preferences.h"
 #include "mainview/CredentialList.h"
+#include "person/UdfDependentCredentials.h"
 #include "platform/ui/Ui.h"
 #include "typelib/DetailLogger.h"
 
@@ -67,7 +68,8 @@ bool AssignCredentialToPerson(int32_t CredentialId, int32_t HostUserId)
             return false;
         }
         step(5);
-        // The dependent-credential update of the new owner's fields joins here.
+        // The new owner's fields may give the credential its card data or expiration.
+        UpdateUDFDependentCredentials(logger, HostUserId, true, CredentialId);
         step(6);
         core::Host().LogEvent(QStringLiteral("Assign"), QStringLiteral("Credential"), CredentialId,
                               QString::number(HostUserId), CredentialAssignedEvent);
