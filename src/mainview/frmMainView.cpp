@@ -452,6 +452,7 @@ void frmMainView::connectHandlers()
     connect(PelmarkQuickFind1, &PelmarkQuickFindControl::PelmarkQuickFind::OnResult, this,
             [this](const QString& key) { PelmarkQuickFind1_OnResult(key); });
     connect(lvwCredentials, &ListView::DblClick, this, [this] { lvwCredentials_DblClick(); });
+    connect(lvwCredentials, &ListView::MouseUp, this, [this](int b, int, double, double) { lvwCredentials_MouseUp(b); });
     connect(lvwCredentials, &ListView::ColumnClick, this, [this](const controls::ColumnHeader& c) { lvwCredentials_ColumnClick(c); });
 }
 

@@ -226,6 +226,7 @@ private:
     void lvwPeople_OLECompleteDrag(int Effect);
     void PelmarkQuickFind1_OnResult(const QString& key);
     void lvwCredentials_DblClick();
+    void lvwCredentials_MouseUp(int Button);
     void lvwCredentials_ColumnClick(const controls::ColumnHeader& ColumnHeader);
     // A click on a column header sorts by it, a second click reverses the order.
     static void SortByColumn(controls::ListView& list, const controls::ColumnHeader& column);

@@ -7,6 +7,7 @@
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
 #include "core/Reports.h"
+#include "credentialops/frmCredentialPopupMenu.h"
 #include "folders/mPersonFolderSupport.h"
 #include "lifecycle/CredentialTemplates.h"
 #include "mainview/CredentialList.h"
@@ -263,6 +264,21 @@ void frmMainView::SortByColumn(controls::ListView& list, const controls::ColumnH
 }
 
 // ---- The credential list ----
+
+void frmMainView::lvwCredentials_MouseUp(int Button)
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.lvwCredentials_MouseUp"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        const controls::ListItem person = lvwPeople->SelectedItem();
+        const controls::ListItem credentialRow = lvwCredentials->SelectedItem();
+        if (!person || lvwCredentials->ListItems().Count() == 0 || !credentialRow || Button != 2) return;
+        if (credentialRow.Tag().toInt() <= 0) return;
+        step(2);
+        frmCredentialPopupMenu::DisplayMenu(this, person.Tag().toInt(), person.Text() + QStringLiteral(", ") + person.SubItems(1),
+                                            *lvwCredentials, 0, mPublic::GetSelectCount(*lvwPeople, false) > 1);
+    });
+}
 
 void frmMainView::lvwCredentials_DblClick()
 {
