@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,9 +367,25 @@ void frmBatchEnroll::StartAutomaticEnrollment()
         step(2);
         ParseCardDataString(m_CardData, m_Prefix, m_Number);
         step(3);
+        // The cards go in batches of one transaction each; nothing is shown while one is open, and
+        // whatever ends the loop commits the cards made so far first.
+        core::OnExit commitFirst([&] {
+            if (self && m_Batching) CommitPendingCards();
+        });
+        int cardsInBatch = 0;
+        QElapsedTimer sinceCommit;
         while (m_Running && m_RecordCount < m_Goal) {
+            if (!m_Batching) {
+                core::DB().BeginTrans();
+                m_Batching = true;
+                cardsInBatch = 0;
+                sinceCommit.start();
+            }
             if (!AutoEnrollNextCard()) return;
-            // Lets Stop, Close and the other windows through between two cards.
+            ++cardsInBatch;
+            if (cardsInBatch < s_CardsPerCommit && sinceCommit.elapsed() < CommitIntervalMs && m_RecordCount < m_Goal) continue;
+            if (!CommitPendingCards()) return;
+            // Lets Stop, Close and the other windows through between two batches.
             if (s_PumpEvents) s_PumpEvents();
             else QCoreApplication::processEvents();
             if (!self) return;
@@ -412,8 +429,7 @@ void frmBatchEnroll::EnrollAutoCard()
     }
     const int32_t newId = mPublic::AutoAddCredentialFromIDF2Template(m_TemplateId, code, m_CardData, QString());
     if (newId > 0) {
-        LogSuccessfulCredentialCreation(m_TemplateId, newId);
-        support->CredentialStored(newId, QString(), code, 0, uint8_t(kCardOnly));
+        LogSuccessfulCredentialCreation(m_TemplateId, newId, &code);
     } else {
         LogEnrollError(text(247), QString(), QString());
     }
@@ -497,26 +513,77 @@ void frmBatchEnroll::DisplayRecordProgress(const QString& Text, bool Reset)
         step(3);
         controls::ListItem line = lvlog->ListItems().Add(0, QString(), Text);
         line.setSelected(true);
-        line.EnsureVisible();
+        // The lines of a committed batch are scrolled to once, after the last of them.
+        if (!m_Flushing) line.EnsureVisible();
         step(4);
-        if (m_RecordCount >= m_Goal) StopProcess();
+        // A committed batch shows the lines of cards already counted: the run's own loop ends it.
+        if (m_RecordCount >= m_Goal && !m_Flushing) StopProcess();
     });
 }
 
 void frmBatchEnroll::LogEnrollError(const QString& Text, const QString& CardData, const QString& VorkaCode)
 {
     ++m_ErrorCount;
-    DisplayRecordProgress(QStringLiteral("***ERROR:") + Text + QStringLiteral(". (VorkaCode=") + VorkaCode +
-                              QStringLiteral("  Data=") + CardData + QStringLiteral(")"),
-                          false);
+    PendingLine line;
+    line.text = QStringLiteral("***ERROR:") + Text + QStringLiteral(". (VorkaCode=") + VorkaCode + QStringLiteral("  Data=") +
+                CardData + QStringLiteral(")");
+    line.error = true;
+    addLine(std::move(line));
 }
 
-void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t NewId)
+void frmBatchEnroll::addLine(PendingLine line)
+{
+    if (m_Batching) m_Pending.push_back(std::move(line));
+    else showLine(line);
+}
+
+void frmBatchEnroll::showLine(PendingLine& line)
+{
+    line.logger.reset();   // hands its entries to the host
+    if (line.reportStored)
+        core::CredentialSupportObject()->CredentialStored(line.newId, QString(), line.code, 0, uint8_t(kCardOnly));
+    DisplayRecordProgress(line.text, false);
+}
+
+bool frmBatchEnroll::CommitPendingCards()
+{
+    core::ErrorFrame frame(QStringLiteral("frmBatchEnroll.CommitPendingCards"));
+    std::vector<PendingLine> lines = std::move(m_Pending);
+    m_Pending.clear();
+    m_Batching = false;
+    const bool stored = frame.run([&](core::Step& step) {
+        step(1);
+        core::DB().CommitTrans();
+    });
+    if (!stored) core::IgnoreErrors([] { if (core::DB().TransactionDepth() > 0) core::DB().RollbackTrans(); });
+    m_Flushing = true;
+    for (PendingLine& line : lines) {
+        if (!stored && line.newId > 0) {
+            // Rolled back: the credential was not kept after all.
+            if (line.logger) line.logger->ClearCache();
+            line.logger.reset();
+            ++m_ErrorCount;
+            PendingLine lost;
+            lost.text = QStringLiteral("***ERROR:") + text(247) + QStringLiteral(". (VorkaCode=  Data=)");
+            lost.error = true;
+            showLine(lost);
+            continue;
+        }
+        showLine(line);
+    }
+    m_Flushing = false;
+    if (lvlog->ListItems().Count() > 0) lvlog->ListItems().Item(lvlog->ListItems().Count()).EnsureVisible();
+    return stored;
+}
+
+void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t NewId, const QString* StoredCode)
 {
     core::ErrorFrame frame(QStringLiteral("frmBatchEnroll.LogSuccessfulCredentialCreation"));
     frame.run([&](core::Step& step) {
         step(1);
-        typelib::DetailLogger logger;
+        PendingLine line;
+        line.logger = std::make_unique<typelib::DetailLogger>();
+        typelib::DetailLogger& logger = *line.logger;
         logger.setObjectType(QStringLiteral("Credential"));
         logger.setObjectID(NewId);
         logger.setObjectName(mPublic::GetObjectNameFromTable(QStringLiteral("UserCredentials"), QStringLiteral("HostDescription"),
@@ -528,7 +595,14 @@ void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t
                                                          QStringLiteral("CredentialId"), TemplateId) +
                          QStringLiteral("'"));
         step(3);
-        DisplayRecordProgress(text(248, QString::number(NewId)), false);
+        line.text = text(248, QString::number(NewId));
+        line.newId = NewId;
+        if (StoredCode) {
+            line.reportStored = true;
+            line.code = *StoredCode;
+        }
+        // The logger is released once the line is shown, after the credential is stored.
+        addLine(std::move(line));
     });
 }
 

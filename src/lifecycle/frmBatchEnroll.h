@@ -2,11 +2,14 @@
 // Batch enrolment: a run of unassigned card credentials made from one card-only credential template,
 // either counted up from the card data of the first card (Auto) or one per card presented at the reader
 // station (Manual). One shared, modeless window; the main window opens it from its File menu.
+#include "typelib/DetailLogger.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -83,9 +86,13 @@ public:
     // Splits card data at its last "-"; without one the prefix is empty.
     static void ParseCardDataString(const QString& CardData, QString& Prefix, QString& Number);
 
-    // What the Auto loop does between two cards; by default the window's pending events run. Tests put
+    // What the Auto loop does after each commit; by default the window's pending events run. Tests put
     // their own step here (a Stop, a close) or none.
     static inline std::function<void()> s_PumpEvents;
+    // An Auto run stores its cards in batches: one commit for at most this many cards, and at least one
+    // commit per CommitIntervalMs, after which the log shows the batch and the window's events run.
+    static inline int s_CardsPerCommit = 250;
+    static constexpr int CommitIntervalMs = 100;
 
 protected:
     void reject() override;
@@ -102,8 +109,21 @@ private:
     void GenerateDownloads();
     void DisplayRecordProgress(const QString& Text, bool Reset);
     void LogEnrollError(const QString& Text, const QString& CardData, const QString& VorkaCode);
-    void LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t NewId);
+    void LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t NewId, const QString* StoredCode = nullptr);
     void EnrollAutoCard();
+    // The cards of the open batch: committed, then logged, their change-log entries handed to the host
+    // and their codes reported stored. A failed commit keeps none of them and logs each as not created.
+    bool CommitPendingCards();
+    struct PendingLine {
+        QString text;
+        bool error = false;
+        int32_t newId = 0;                                 // a credential made
+        bool reportStored = false;                         // its code goes to CredentialSupport once stored
+        QString code;
+        std::unique_ptr<typelib::DetailLogger> logger;
+    };
+    void addLine(PendingLine line);
+    void showLine(PendingLine& line);
     // The question of a Stop or a close during a run: true when the operator stops it (and it is stopped).
     bool ConfirmStop();
     int32_t chosenTemplate() const;
@@ -123,5 +143,8 @@ private:
     QString m_Number;
     QString m_CardData;
     std::shared_ptr<hostapi::Lumet32> m_Library;
+    bool m_Batching = false;                 // an Auto batch is open: lines wait for its commit
+    bool m_Flushing = false;                 // the committed lines are being shown
+    std::vector<PendingLine> m_Pending;
     static inline QPointer<frmBatchEnroll> s_instance;
 };

@@ -21,6 +21,8 @@
 
 namespace {
 
+const int kDefaultCardsPerCommit = frmBatchEnroll::s_CardsPerCommit;
+
 class BatchEnrollTest : public TemplatesFixture {
 protected:
     void SetUp() override
@@ -29,10 +31,12 @@ protected:
         if (HasFatalFailure()) return;
         templateId = addTemplate({"Staff Card"});
         frmBatchEnroll::s_PumpEvents = [] {};
+        frmBatchEnroll::s_CardsPerCommit = 1;   // a Stop or a close may come after any card
     }
     void TearDown() override
     {
         frmBatchEnroll::s_PumpEvents = nullptr;
+        frmBatchEnroll::s_CardsPerCommit = kDefaultCardsPerCommit;
         frmBatchEnroll::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TemplatesFixture::TearDown();
@@ -105,6 +109,7 @@ TEST_F(BatchEnrollTest, CardDataCountsUpAfterItsLastDashOnTheDecimalDigits)
 
 TEST_F(BatchEnrollTest, AutoRunStoresOneCredentialPerNumberFromTheTypedStart)
 {
+    frmBatchEnroll::s_CardsPerCommit = kDefaultCardsPerCommit;   // the three cards in one commit
     frmBatchEnroll& w = runAuto(QStringLiteral("3"), QStringLiteral("12-007"));
     EXPECT_FALSE(w.isRunning());
     // Format 1 (26-bit, facility 12): the first card exactly as typed, then counted up.
@@ -126,7 +131,13 @@ TEST_F(BatchEnrollTest, AutoRunStoresOneCredentialPerNumberFromTheTypedStart)
         }
     EXPECT_EQ(entries, 3);
     EXPECT_EQ(w.StatusBar1->Panels().Item(2).Text(), QStringLiteral("Errors: 0"));
-    EXPECT_EQ(logLines(w).last(), QStringLiteral("Enrollment stopped after 3 records."));
+    const QStringList lines = logLines(w);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.first(), QStringLiteral("Automatic enrollment started."));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Credential ")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" created.")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Enrollment stopped after 3 records."));
+    EXPECT_TRUE(w.lvlog->ListItems().Item(5).Selected());
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("The batch enrollment has finished successfully.")});
     EXPECT_EQ(boxIcons(), QVector<int>{ui::vbInformation});
     EXPECT_EQ(w.cmdStartStop->text(), QStringLiteral("Start"));
