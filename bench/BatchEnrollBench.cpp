@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kCards = 9999;
+const int kCards = qEnvironmentVariableIsSet("BENCH_CARDS") ? qEnvironmentVariableIntValue("BENCH_CARDS") : 9999;
 
 int32_t g_TemplateId = 0;
 

@@ -507,14 +507,19 @@ void frmBatchEnroll::DisplayRecordProgress(const QString& Text, bool Reset)
             lvlog->ListItems().Clear();
         }
         step(2);
-        StatusBar1->Panels().Item(1).setText(text(234) + QString::number(m_RecordCount));
-        StatusBar1->Panels().Item(2).setText(text(235) + QString::number(m_ErrorCount));
-        StatusBar1->Panels().Item(3).setText(text(236) + Text);
+        // The panels' captions are read once per reset: every line of a run would read them again.
+        if (Reset || m_PanelCaptions.isEmpty()) m_PanelCaptions = {text(234), text(235), text(236)};
+        StatusBar1->Panels().Item(1).setText(m_PanelCaptions[0] + QString::number(m_RecordCount));
+        StatusBar1->Panels().Item(2).setText(m_PanelCaptions[1] + QString::number(m_ErrorCount));
+        StatusBar1->Panels().Item(3).setText(m_PanelCaptions[2] + Text);
         step(3);
         controls::ListItem line = lvlog->ListItems().Add(0, QString(), Text);
-        line.setSelected(true);
-        // The lines of a committed batch are scrolled to once, after the last of them.
-        if (!m_Flushing) line.EnsureVisible();
+        // The lines of a committed batch go in together: the newest of them is selected and scrolled
+        // to once, after the last.
+        if (!m_Flushing) {
+            line.setSelected(true);
+            line.EnsureVisible();
+        }
         step(4);
         // A committed batch shows the lines of cards already counted: the run's own loop ends it.
         if (m_RecordCount >= m_Goal && !m_Flushing) StopProcess();
@@ -572,7 +577,11 @@ bool frmBatchEnroll::CommitPendingCards()
         showLine(line);
     }
     m_Flushing = false;
-    if (lvlog->ListItems().Count() > 0) lvlog->ListItems().Item(lvlog->ListItems().Count()).EnsureVisible();
+    if (const int n = lvlog->ListItems().Count(); n > 0) {
+        controls::ListItem newest = lvlog->ListItems().Item(n);
+        newest.setSelected(true);
+        newest.EnsureVisible();
+    }
     return stored;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,5 +147,6 @@ private:
     bool m_Batching = false;                 // an Auto batch is open: lines wait for its commit
     bool m_Flushing = false;                 // the committed lines are being shown
     std::vector<PendingLine> m_Pending;
+    QStringList m_PanelCaptions;             // host messages 234, 235 and 236
     static inline QPointer<frmBatchEnroll> s_instance;
 };
