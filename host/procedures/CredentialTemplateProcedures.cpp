@@ -2,6 +2,7 @@
 // templates the template picker shows.
 #include "host/Registrars.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace host {
@@ -22,6 +23,24 @@ const QStringList& ownColumns()
     return columns;
 }
 
+// The template columns a new credential copies, as a list for SQL: the table's columns once per
+// database (a batch makes thousands of credentials in a row).
+QString copiedColumns(adodb::Connection& c)
+{
+    static QHash<QString, QString> lists;
+    const QString key = c.connectionName() + QLatin1Char('|') + c.ConnectionString();
+    auto it = lists.find(key);
+    if (it != lists.end()) return it.value();
+    auto probe = c.Execute(QStringLiteral("select * from UserCredentials where 1 = 0"));
+    QStringList copied;
+    for (int i = 0; i < probe.FieldCount(); ++i) {
+        const QString name = probe.FieldName(i);
+        if (!ownColumns().contains(name.toLower())) copied << name;
+    }
+    probe.Close();
+    return lists.insert(key, copied.join(QStringLiteral(", "))).value();
+}
+
 // qrv_CreateUserCredentialFromTemplate(FromId, NewId out, HostUserId, KPCode, VorkaCode, CardData, CardRef):
 // a new credential with the template's settings, functions and controller rows, owned by HostUserId, with
 // the codes given (the card reference is the card's stamp). It is linked to the template when the
@@ -31,25 +50,18 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     auto& c = call.connection;
     const int32_t fromId = call.arg(0).toInt();
     call.setOutput(1, 0);
-    auto probe = c.Execute(QStringLiteral("select * from UserCredentials where CredentialId = ? and IsTemplate = 1"), {fromId});
-    if (probe.EOF_()) return adodb::Recordset();
-    QStringList copied;
-    for (int i = 0; i < probe.FieldCount(); ++i) {
-        const QString name = probe.FieldName(i);
-        if (!ownColumns().contains(name.toLower())) copied << name;
-    }
-    probe.Close();
-    const QString list = copied.join(QStringLiteral(", "));
+    const QString list = copiedColumns(c);
     const QVariant newId = c.ExecuteScalar(
         QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
                        " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
                        " IssueControlCount, PrintControlCount, PrintControlAttempts)"
                        " select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
                        " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
-                       " from UserCredentials where CredentialId = ? returning CredentialId")
+                       " from UserCredentials where CredentialId = ? and IsTemplate = 1 returning CredentialId")
             .arg(list),
         {call.arg(2).toInt(), call.arg(3).toString(), call.arg(4).toString(), call.arg(5).toString(),
          call.arg(6).toString(), fromId});
+    if (newId.isNull()) return adodb::Recordset();   // no such template
     const int32_t id = newId.toInt();
     auto functions = c.Execute(QStringLiteral("select CredentialFunctionId, Function, HostZone, MasterDoorGroupID"
                                               " from UserCredentialFunctions where CredentialId = ? order by CredentialFunctionId"),
