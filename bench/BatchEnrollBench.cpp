@@ -3,7 +3,8 @@
 // beside inserting the same rows (credentials, functions, controller rows) in one transaction:
 //   Batch       the window's run from Start to its summary, events pumped between the cards;
 //   InsertRows  the rows alone, one statement each, in one transaction.
-// The batch is meant to reach at least half the insert rate ("cards_per_s").
+// The batch is meant to reach at least half the insert rate ("cards_per_s"). BENCH_CARDS=n runs n cards
+// instead, for a quick look.
 #include "BenchSite.h"
 
 #include "core/AppState.h"

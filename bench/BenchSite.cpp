@@ -62,14 +62,16 @@ Site& siteFor(const QString& engine, const QString& name, const std::function<vo
 
 void dropSites()
 {
+    // Nothing may hold a site's host or connection when its database is dropped.
+    core::ReleaseSupportObjects();
+    core::g_DBConnection.reset();
+    core::g_NTConnection.reset();
     QStringList dropped;
     for (auto& [key, site] : sites()) {
         site.connection->Close();
         site.host.reset();
         if (!site.databaseName.isEmpty()) dropped << site.databaseName;
     }
-    core::g_DBConnection.reset();
-    core::g_NTConnection.reset();
     if (!dropped.isEmpty()) {
         auto admin = adodb::Connection::Create();
         admin->Open(qEnvironmentVariable("TESSIVAR_TEST_PG"));
