@@ -1,7 +1,7 @@
 // An Auto batch enrolment of 9,999 cards (the most the goal box takes) from a card template with two
 // functions, each on two controllers, on SQLite and (when TESSIVAR_TEST_PG names a server) PostgreSQL,
 // beside inserting the same rows (credentials, functions, controller rows) in one transaction:
-//   Batch       the window's run from Start to its summary, events pumped between the cards;
+//   Batch       the window's run from Start to its summary, the window's events pumped after each commit;
 //   InsertRows  the rows alone, one statement each, in one transaction.
 // The batch is meant to reach at least half the insert rate ("cards_per_s"). BENCH_CARDS=n runs n cards
 // instead, for a quick look.
