@@ -40,7 +40,6 @@ constexpr int16_t kCardOnly = 2;   // the credential type this window makes: car
 constexpr int16_t kAutoMode = 0;
 constexpr int16_t kManualMode = 1;
 constexpr int32_t kHelpContext = 44;
-constexpr int32_t kCredentialTemplates = 4;   // the host's object list of credential templates
 constexpr int32_t kBatchEnrollStartEvent = 1099;
 constexpr int kCodeBufferLength = 16;
 
@@ -259,7 +258,7 @@ void frmBatchEnroll::LoadIDF2TemplateCombo()
         step(1);
         cmbIDFTemplates->clear();
         QVector<int32_t> ids;
-        core::Host().PermissionsGranted(kCredentialTemplates, ids);
+        core::Host().PermissionsGranted(hostapi::HostObjectListType::CredentialTemplates, ids);
         step(2);
         auto rs = core::DB().Execute(QStringLiteral("select CredentialId, HostDescription from usercredentials"
                                                     " where istemplate = 1 and IDF = 2 order by lower(Hostdescription)"));

@@ -201,7 +201,7 @@ TEST_F(TemplatePickerTest, LinkListKeepsTheCurrentTemplateAndNeverOffersTheBuilt
         QVector<int32_t> got;
         for (int i = 0; i < combo.count(); ++i) got.append(combo.itemData(i).toInt());
         EXPECT_EQ(got, k.expected);
-        EXPECT_EQ(combo.currentIndex(), combo.count() > 0 ? 0 : -1);
+        EXPECT_EQ(combo.currentIndex(), -1);   // the editor selects the entry itself
     }
 }
 
