@@ -302,6 +302,14 @@ TEST_F(TemplatePickerTest, CredentialFromTemplateTakesItsSettingsFunctionsAndCon
                     QStringLiteral("CredentialFunctionId in (select CredentialFunctionId from UserCredentialFunctions where CredentialId = ?)"),
                     {id}),
               3);
+    // Each controller row stays with its own function.
+    auto panels = hostDb().Execute(QStringLiteral("select f.Function, p.ControllerID from PanelCredentials p inner join"
+                                                  " UserCredentialFunctions f on f.CredentialFunctionId = p.CredentialFunctionId"
+                                                  " where f.CredentialId = ? order by f.Function, p.ControllerID"),
+                                   {id});
+    QStringList pairs;
+    for (; !panels.EOF_(); panels.MoveNext()) pairs << panels.Fields(0).toString() + QLatin1Char('/') + panels.Fields(1).toString();
+    EXPECT_EQ(pairs, (QStringList{"1/4", "1/5", "20/6"}));
 
     // No such template: the procedure answers 0, which is no credential.
     EXPECT_EQ(mPublic::AutoAddCredentialFromIDF2Template(9999, QStringLiteral("1"), QString(), QString()), 0);
