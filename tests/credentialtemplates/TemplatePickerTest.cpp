@@ -84,6 +84,22 @@ TEST_F(TemplatePickerTest, ListsTheGrantedTemplatesWithTypeFunctionPictureAndDef
     EXPECT_TRUE(w.ListView1->ListItems().Item(1).Selected());
     EXPECT_TRUE(w.OKButton->isEnabled());
     ASSERT_GE(w.ImageList1->ListImages().Count(), 74);
+
+    // Shown again after the flag moved: no row keeps the bold of the row it replaces.
+    frmCredentialTemplateList::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exec(QStringLiteral("update UserCredentials set IsDefaultTemplate = 0"));
+    frmCredentialTemplateList& again = openPicker();
+    for (const Row& r : rows(again)) EXPECT_FALSE(r.bold) << r.description.toStdString();
+}
+
+TEST(ListRowBold, ARefilledListStartsItsRowsPlain)
+{
+    controls::ListView list;
+    list.ColumnHeaders().Add(0, QString(), QStringLiteral("A"));
+    for (int i = 0; i < 3; ++i) list.ListItems().Add(0, QString(), QString::number(i)).setBold(true);
+    list.ListItems().Clear();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(list.ListItems().Add(0, QString(), QString::number(i)).Bold());
 }
 
 TEST_F(TemplatePickerTest, AnswersOncePerShowing)

@@ -1232,6 +1232,7 @@ ListItem ListItemsCollection::Add(int index, const QString& key, const QString& 
         r.selected = false;
         r.checked = false;
         r.checkable = true;
+        r.bold = false;
     }
     row->owner = owner_;
     row->key = key;
