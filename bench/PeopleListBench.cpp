@@ -6,6 +6,7 @@
 //   FillEmpty the same into a list without rows (the first node shown);
 //   Sort     re-sorts the filled list on another column.
 // Fill is meant to stay within 1.5 times RawRead, and Sort within 200 ms at 100,000 rows.
+#include "BenchSite.h"
 #include "core/AppState.h"
 #include "folders/PersonSearchNodes.h"
 #include "host/SetUp.h"
@@ -14,35 +15,12 @@
 #include "platform/controls/ListView.h"
 
 #include <QApplication>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int32_t kGroup = 2;   // the demo's "Employees"
-
-struct Site {
-    QString connectionString;
-    QString adminString;        // PostgreSQL: the server's maintenance database, to drop the site again
-    QString databaseName;
-    std::shared_ptr<host::StandInHost> host;
-    adodb::ConnectionPtr connection;
-};
-
-std::unique_ptr<QTemporaryDir>& tempDir()
-{
-    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    return dir;
-}
-
-std::map<std::pair<QString, int>, Site>& sites()
-{
-    static std::map<std::pair<QString, int>, Site> map;
-    return map;
-}
 
 // A name of three syllables chosen by the number: some 8,000 different names, spread over the alphabet
 // as a site's names are.
@@ -85,44 +63,12 @@ void fillPersons(adodb::Connection& c, int n)
     if (c.engine() == adodb::Engine::PostgreSQL) c.Execute(QStringLiteral("analyze"));
 }
 
-Site& siteFor(const QString& engine, int persons)
+bench::Site& siteFor(const QString& engine, int persons)
 {
-    auto key = std::make_pair(engine, persons);
-    auto it = sites().find(key);
-    if (it != sites().end()) return it->second;
-
-    Site site;
-    const QString name = QStringLiteral("tessivar_bench_%1_%2").arg(persons).arg(QCoreApplication::applicationPid());
-    if (engine == QLatin1String("postgresql")) {
-        site.adminString = qEnvironmentVariable("TESSIVAR_TEST_PG");
-        auto admin = adodb::Connection::Create();
-        admin->Open(site.adminString);
-        admin->Execute(QStringLiteral("drop database if exists %1").arg(name));
-        admin->Execute(QStringLiteral("create database %1").arg(name));
-        admin->Close();
-        site.databaseName = name;
-        QString cs = site.adminString;
-        cs.replace(QRegularExpression(QStringLiteral("Database=[^;]*"), QRegularExpression::CaseInsensitiveOption),
-                   QStringLiteral("Database=") + name);
-        site.connectionString = cs;
-    } else {
-        site.connectionString = QStringLiteral("Driver=SQLite;Database=%1").arg(tempDir()->filePath(name + QStringLiteral(".db")));
-    }
-
-    host::SetUpOptions options;
-    options.registryFile = tempDir()->filePath(name + QStringLiteral(".ini"));
-    options.demo.personCount = 0;
-    host::SetUpDatabase(site.connectionString, options);
-
-    host::HostSettings settings = host::HostSettings::defaults();
-    site.host = std::make_shared<host::StandInHost>(site.connectionString, settings);
-    site.connection = adodb::Connection::Create();
-    site.connection->Open(site.connectionString);
-    fillPersons(*site.connection, persons);
-    return sites().emplace(key, std::move(site)).first->second;
+    return bench::siteFor(engine, QString::number(persons), [persons](adodb::Connection& c) { fillPersons(c, persons); });
 }
 
-void useSite(Site& site, bool summary)
+void useSite(bench::Site& site, bool summary)
 {
     core::g_NTConnection = site.host;
     core::g_DBConnection = site.connection;
@@ -158,7 +104,7 @@ std::unique_ptr<controls::ListView> peopleList()
 
 void RawRead(benchmark::State& state, QString engine)
 {
-    Site& site = siteFor(engine, int(state.range(0)));
+    bench::Site& site = siteFor(engine, int(state.range(0)));
     useSite(site, state.range(1) != 0);
     auto query = groupQuery();
     int32_t everyone = 0;
@@ -178,7 +124,7 @@ void RawRead(benchmark::State& state, QString engine)
 
 void Fill(benchmark::State& state, QString engine)
 {
-    Site& site = siteFor(engine, int(state.range(0)));
+    bench::Site& site = siteFor(engine, int(state.range(0)));
     useSite(site, state.range(1) != 0);
     auto list = peopleList();
     for (auto _ : state) {
@@ -192,7 +138,7 @@ void Fill(benchmark::State& state, QString engine)
 // The same fill into a list that holds no rows yet (the first node shown): no earlier rows to release.
 void FillEmpty(benchmark::State& state, QString engine)
 {
-    Site& site = siteFor(engine, int(state.range(0)));
+    bench::Site& site = siteFor(engine, int(state.range(0)));
     useSite(site, state.range(1) != 0);
     int64_t rows = 0;
     for (auto _ : state) {
@@ -212,7 +158,7 @@ void FillEmpty(benchmark::State& state, QString engine)
 
 void Sort(benchmark::State& state, QString engine)
 {
-    Site& site = siteFor(engine, int(state.range(0)));
+    bench::Site& site = siteFor(engine, int(state.range(0)));
     useSite(site, true);
     auto list = peopleList();
     auto query = groupQuery();
@@ -259,18 +205,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     // The sites go with their connections; PostgreSQL databases are dropped.
-    QStringList dropped;
-    for (auto& [key, site] : sites()) {
-        site.connection->Close();
-        site.host.reset();
-        if (!site.databaseName.isEmpty()) dropped << site.databaseName;
-    }
-    core::g_DBConnection.reset();
-    core::g_NTConnection.reset();
-    if (!dropped.isEmpty()) {
-        auto admin = adodb::Connection::Create();
-        admin->Open(qEnvironmentVariable("TESSIVAR_TEST_PG"));
-        for (const QString& name : dropped) admin->Execute(QStringLiteral("drop database if exists %1").arg(name));
-    }
+    bench::dropSites();
     return 0;
 }

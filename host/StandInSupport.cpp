@@ -45,8 +45,10 @@ int16_t StandInCredentialSupport::CountVorkaCodeUsers(int32_t credentialId, int1
 {
     const QString code = vorkaCode.trimmed();
     if (code.isEmpty()) return 0;
+    // "+IsTemplate" keeps the template flag out of index choice: the code's own index finds its few rows,
+    // where the flag's index would walk every credential.
     auto rs = db().Execute(QStringLiteral("select count(*) from UserCredentials where VorkaCode = ? and CredentialId <> ?"
-                                          " and IsTemplate = 0"),
+                                          " and +IsTemplate = 0"),
                            {code, credentialId});
     return rs.EOF_() ? 0 : int16_t(qMin(rs.Fields(0).toInt(), 32767));
 }

@@ -3,7 +3,8 @@
 #   scripts/bench.sh [benchmark options]     e.g. --benchmark_filter=Fill
 # The people list of a node is filled with 10,000 and 100,000 persons (14 field values each), with the
 # field summary on and off, beside the time of reading the same query's rows alone; and the filled list
-# of 100,000 rows is sorted on another column.
+# of 100,000 rows is sorted on another column. An Auto batch enrolment of 9,999 cards runs beside inserting
+# the same rows in one transaction (--benchmark_filter=BatchEnroll for that one alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

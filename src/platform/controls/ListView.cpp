@@ -4,6 +4,7 @@
 #include "platform/controls/OleDrag.h"
 #include "platform/window/Window.h"
 
+#include <QFont>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDrag>
@@ -42,6 +43,7 @@ struct RowData {
     bool selected = false;
     bool checked = false;
     bool checkable = true;       // shows its check box while the list has check boxes
+    bool bold = false;
 };
 
 struct ColumnData {
@@ -525,6 +527,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     }
     case Qt::DecorationRole:
         if (index.column() == 0 && d_->icons && r.icon.isValid()) return d_->icons->iconOf(r.icon);
+        return {};
+    case Qt::FontRole:
+        if (r.bold) {
+            QFont font = d_->q->font();
+            font.setBold(true);
+            return font;
+        }
         return {};
     case Qt::CheckStateRole:
         if (index.column() == 0 && d_->checkboxes && r.checkable) return r.checked ? Qt::Checked : Qt::Unchecked;
@@ -1143,6 +1152,15 @@ void ListItem::setSmallIcon(const QVariant& icon)
     r.owner->d->rowChanged(r);
 }
 
+bool ListItem::Bold() const { return live().bold; }
+void ListItem::setBold(bool bold)
+{
+    RowData& r = live();
+    if (r.bold == bold) return;
+    r.bold = bold;
+    r.owner->d->rowChanged(r);
+}
+
 bool ListItem::Selected() const { return live().selected; }
 
 void ListItem::setSelected(bool selected)
@@ -1214,6 +1232,7 @@ ListItem ListItemsCollection::Add(int index, const QString& key, const QString& 
         r.selected = false;
         r.checked = false;
         r.checkable = true;
+        r.bold = false;
     }
     row->owner = owner_;
     row->key = key;

@@ -101,6 +101,8 @@ public:
     void setSelected(bool selected);         // in a single-selection list, selecting unselects the other row
     bool Checked() const;
     void setChecked(bool checked);
+    bool Bold() const;                       // the row's text and all its sub-items
+    void setBold(bool bold);
     // Whether the row shows a check box while the list has check boxes (default true).
     bool Checkable() const;
     void setCheckable(bool checkable);
