@@ -179,6 +179,7 @@ void frmPerson::buildWindows()
     Customization = new core::ScreenCustomization(this, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
     Customization->setDesignModeRelay({}, [this] { putTabStripFirstInTabOrder(); });
     registerDesignControls();
+    registerImageDesignControls();
 
     for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
 }

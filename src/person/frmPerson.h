@@ -317,6 +317,8 @@ public:
 private:
     void buildImageControls(QWidget* general);
     void buildAdditionalImagesTab(QWidget* tab);
+    // The additional-images tab's controls a designer may pick.
+    void registerImageDesignControls();
     void layoutAdditionalImagesTab(int width, int height);
     void CreateImageObjects();
     void ReleaseImageObjects();

@@ -7,6 +7,7 @@
 // for, and the save stores the file recorded in that item.
 #include "person/frmPerson.h"
 
+#include "core/Customization.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "core/Reports.h"
@@ -126,6 +127,13 @@ void frmPerson::buildAdditionalImagesTab(QWidget* tab)
                               person_layout::TabStripHeight - person_layout::ContainerHeightLoss);
 }
 
+void frmPerson::registerImageDesignControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdUpdateAdditionalImage, cmdDelete, fraAdditionaImage, lvwImageCaptions,
+                                                      txtImageDescription})
+        Customization->addControl(w);
+}
+
 void frmPerson::layoutAdditionalImagesTab(int width, int height)
 {
     using person_layout::place;
@@ -193,7 +201,7 @@ void frmPerson::LoadAdditionalImagesTab(int32_t HostUserId)
 
 void frmPerson::lvwImageCaptions_ItemClick(const controls::ListItem& Item)
 {
-    if (s_.DesignMode || !Item) return;
+    if (DesignMode() || !Item) return;
     if (!Item.SubItems(2).isEmpty())
         LoadAdditionalImageFromCache(smallIconOf(Item), Item.SubItems(2), Item.SubItems(1));
     else
@@ -263,7 +271,7 @@ void frmPerson::cmdUpdateAdditionalImage_Click()
     core::ErrorFrame frame(QStringLiteral("frmPerson.cmdUpdateAdditionalImage_Click"));
     frame.run([&](core::Step& step) {
         step(1);
-        if (s_.DesignMode) return;
+        if (DesignMode()) return;
         const controls::ListItem item = lvwImageCaptions->SelectedItem();
         if (!item) return;
         step(2);
@@ -329,7 +337,7 @@ void frmPerson::CmdDelete_Click()
     core::ErrorFrame frame(QStringLiteral("frmPerson.CmdDelete_Click"));
     frame.run([&](core::Step& step) {
         step(1);
-        if (s_.DesignMode) return;
+        if (DesignMode()) return;
         controls::ListItem item = lvwImageCaptions->SelectedItem();
         if (!item || smallIconOf(item) != kIconImage) return;
         step(2);
