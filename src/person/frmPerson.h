@@ -262,6 +262,7 @@ public:
 
     // Group edit's tick of General-tab field n (1 to 14): only ticked fields are checked and stored.
     std::array<QPointer<QCheckBox>, 15> chkPersonFieldOverlay{};
+
     // ---- Photo and signature (frmPersonImages.cpp) ----
     // 0 the photo, 1 the signature.
     std::array<QPointer<imaging::ImageBox>, 2> ltxCapture{};

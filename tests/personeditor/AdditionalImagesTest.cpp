@@ -315,3 +315,51 @@ TEST_F(AdditionalImagesTest, ANewImageThatCannotBeStoredIsReportedAndWritesNoLin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AdditionalImagesTest, ApplyStoresTheListInTheSaveAndShowsItAgainAsStored)
+{
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    take(36);
+    describe(QStringLiteral("O'Brien's pass"));
+    select(33);
+    removeSelected();
+    ASSERT_TRUE(panel().SavePerson(false));
+    const QVector<Link> rows = links();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].placeholder, 36);
+    EXPECT_EQ(rows[2].description, QStringLiteral("O'Brien's pass"));
+    EXPECT_EQ(storedImage(rows[2].image), jpeg(kTaken));
+    QStringList log;
+    for (const auto& e : host->detailLog()) log << e.actionTaken;
+    EXPECT_TRUE(log.contains(QStringLiteral("Additional image 'O'Brien's pass' added")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Additional imgage 'about 33' deleted")));
+    // The list was read again after the save.
+    EXPECT_EQ(icon(item(36)), 1);
+    EXPECT_EQ(item(36).Tag().toInt(), rows[2].image);
+    EXPECT_EQ(icon(item(33)), 0);
+    EXPECT_FALSE(panel().HasRecordChanged());
+}
+
+TEST_F(AdditionalImagesTest, AnAdditionalImageThatCannotBeStoredFailsTheWholeSave)
+{
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    panel().txtPersonName[0]->setText(QStringLiteral("Maria"));
+    take(36);
+    select(33);
+    removeSelected();
+    ASSERT_TRUE(QFile::remove(work() + QStringLiteral("/$tempAFI-36.jpg")));
+    const int images = imageRows();
+    EXPECT_FALSE(panel().SavePerson(false));
+    EXPECT_THAT(reportedProcedures(boxes), ::testing::Contains(QStringLiteral("frmPerson.SaveNewAdditionalImage")));
+    // Nothing of the save is stored: the name, the removal, the image.
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select FirstName from Users where HostUserId = ?"), {person}).toString(),
+              QStringLiteral("Mary"));
+    EXPECT_EQ(links().size(), 3);
+    EXPECT_EQ(imageRows(), images);
+    EXPECT_TRUE(host->detailLog().isEmpty());
+    EXPECT_TRUE(panel().HasRecordChanged());
+}
+
+} // namespace

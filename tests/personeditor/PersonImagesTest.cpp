@@ -255,6 +255,14 @@ TEST_F(PhotoTest, TwoPanelsCapturingAtOnceKeepTheirOwnFiles)
     EXPECT_TRUE(near(shownColour(*second->ltxCapture[0]), green));
     EXPECT_EQ(readFile(panel().WorkingFolder() + QStringLiteral("/photo.jpg")), jpeg(kCaptured));
     EXPECT_EQ(readFile(second->WorkingFolder() + QStringLiteral("/photo.jpg")), jpeg(green));
+    // Apply stores each panel's own capture on its own person.
+    ASSERT_TRUE(second->SavePerson(false));
+    ASSERT_TRUE(panel().SavePerson(false));
+    const auto photoOf = [&](int32_t id) {
+        return storedImage(hostDb().ExecuteScalar(QStringLiteral("select PhotoID from Users where HostUserId = ?"), {id}).toInt());
+    };
+    EXPECT_EQ(photoOf(person), jpeg(kCaptured));
+    EXPECT_EQ(photoOf(other), jpeg(green));
     // Each panel's own folder goes with it.
     const QString secondFolder = second->WorkingFolder();
     second->Form_Unload();
@@ -348,6 +356,48 @@ TEST_F(PhotoTest, EmailHandsACopyWithAJpgNameToTheMailProgramAndAFailureIsOnlyTr
     panel().EmailCurrentImage();
     EXPECT_EQ(handed.size(), 2);
     EXPECT_TRUE(traced(QStringLiteral("Missing image to email")));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Stored by Apply ----
+
+TEST_F(PhotoTest, ApplyStoresACapturedPhotoInANewRowForImage1AndInPlaceForAnOwnRow)
+{
+    // The person still has the shared pictures.
+    setPersonImages(person, 1, 2);
+    const QByteArray shared1 = storedImage(1);
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    pickInCaptureWindow(sourceFile(QStringLiteral("picked.jpg"), jpeg(kCaptured)));
+    panel().ltxCapture_DblClick(0);
+    panel().ltxCapture_DblClick(1);
+    ASSERT_TRUE(panel().SavePerson(false));
+    const int32_t ownPhoto = hostDb().ExecuteScalar(QStringLiteral("select PhotoID from Users where HostUserId = ?"), {person}).toInt();
+    const int32_t ownSignature = hostDb().ExecuteScalar(QStringLiteral("select SignatureId from Users where HostUserId = ?"), {person}).toInt();
+    EXPECT_GT(ownPhoto, 2);
+    EXPECT_GT(ownSignature, 2);
+    EXPECT_NE(ownPhoto, ownSignature);
+    EXPECT_EQ(storedImage(ownPhoto), jpeg(kCaptured));
+    EXPECT_EQ(storedImage(1), shared1);
+
+    // Loaded again and replaced: the same row.
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    const QColor green(0x30, 0xd0, 0x30);
+    pickInCaptureWindow(sourceFile(QStringLiteral("green.jpg"), jpeg(green)));
+    panel().ltxCapture_DblClick(0);
+    ASSERT_TRUE(panel().SavePerson(false));
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select PhotoID from Users where HostUserId = ?"), {person}).toInt(), ownPhoto);
+    EXPECT_EQ(storedImage(ownPhoto), jpeg(green));
+
+    // No photo chosen: the shared picture again, nothing stored.
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    chooseNoImageInCaptureWindow();
+    panel().ltxCapture_DblClick(0);
+    ASSERT_TRUE(panel().SavePerson(false));
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select PhotoID from Users where HostUserId = ?"), {person}).toInt(), 1);
+    EXPECT_EQ(storedImage(ownPhoto), jpeg(green));
 }
 
 } // namespace
