@@ -9,6 +9,7 @@ packages=(
     libsodium-dev libopenjp2-7-dev libpq-dev libsqlite3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     postgresql-15 fonts-dejavu-core
+    xdg-utils
 )
 
 missing=()

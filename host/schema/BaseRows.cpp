@@ -1,34 +1,12 @@
 // The rows every database holds, with or without demo data: the group of all persons, the two shared
-// images, the built-in credential template, the user-defined fields 1 to 14, the preferences and
+// images (JPEG files), the built-in credential template, the user-defined fields 1 to 14, the preferences and
 // global properties the component reads, and the names of the credential types.
+#include "host/DemoImages.h"
 #include "host/Registrars.h"
 #include "host/SchemaWords.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
-
 namespace host {
 namespace {
-
-QByteArray pngImage(int width, int height, bool silhouette)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(silhouette ? QColor(0xd8, 0xd8, 0xd8) : Qt::white);
-    if (silhouette) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xa0, 0xa0, 0xa0));
-        p.drawEllipse(QRectF(width * 0.3, height * 0.15, width * 0.4, height * 0.35));
-        p.drawEllipse(QRectF(width * 0.12, height * 0.55, width * 0.76, height * 0.7));
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 bool exists(adodb::Connection& c, const QString& sql, const QVariantList& params)
 {
@@ -47,9 +25,9 @@ void createBaseRows(adodb::Connection& c)
     ensure(c, QStringLiteral("select 1 from PersonGroups where PersonGroupId = 1"), {},
            QStringLiteral("insert into PersonGroups (PersonGroupId, GroupName) values (1, 'Everyone')"), {});
     ensure(c, QStringLiteral("select 1 from UserImages where UserImageId = 1"), {},
-           QStringLiteral("insert into UserImages (UserImageId, Image) values (1, ?)"), {pngImage(120, 150, true)});
+           QStringLiteral("insert into UserImages (UserImageId, Image) values (1, ?)"), {NoPhotoImageBytes()});
     ensure(c, QStringLiteral("select 1 from UserImages where UserImageId = 2"), {},
-           QStringLiteral("insert into UserImages (UserImageId, Image) values (2, ?)"), {pngImage(240, 60, false)});
+           QStringLiteral("insert into UserImages (UserImageId, Image) values (2, ?)"), {NoSignatureImageBytes()});
     // The built-in credential template: a card credential, print and issue control off.
     ensure(c, QStringLiteral("select 1 from UserCredentials where CredentialId = 1"), {},
            QStringLiteral("insert into UserCredentials (CredentialId, HostUserId, IsTemplate, IDF, HostDescription) values (1, 0, 1, 2, ?)"),

@@ -6,7 +6,8 @@ class frmPerson;
 
 namespace person_layout {
 
-inline constexpr int TabStripWidth = 8400;
+// Wide enough for the General tab's two field columns and the photo column at its right.
+inline constexpr int TabStripWidth = 10700;
 inline constexpr int TabStripHeight = 4815;
 // The containers cover the tab strip's client area.
 inline constexpr int ContainerTopOffset = 400;
@@ -14,6 +15,8 @@ inline constexpr int ContainerLeftOffset = 100;
 inline constexpr int ContainerHeightLoss = 450;
 inline constexpr int ContainerWidthLoss = 150;
 inline constexpr int FooterHeight = 480;
+// The photo and signature column of the General tab.
+inline constexpr int ImageColumnLeft = 8250;
 
 // Places a widget in twips relative to its parent.
 void place(QWidget& widget, int left, int top, int width, int height);

@@ -14,6 +14,7 @@
 #include "platform/controls/Control.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/TabStrip.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ frmPerson::frmPerson()
 
 frmPerson::~frmPerson()
 {
+    ReleaseImageObjects();
     // The windows that moved into a host's container are destroyed with the panel, not with the host.
     auto dropMoved = [this](QWidget* w) {
         if (w && w->parent() != this) delete w;
@@ -136,6 +138,8 @@ void frmPerson::buildWindows()
     }
     buildGeneralTab(picContainer[0]);
     buildGrids();
+    buildImageControls(picContainer[0]);
+    buildAdditionalImagesTab(picContainer[12]);
 
     tvwGroupFolderAccess = new controls::TreeView(picContainer[11]);
     tvwGroupFolderAccess->setObjectName(QStringLiteral("tvwGroupFolderAccess"));
@@ -175,6 +179,7 @@ void frmPerson::buildWindows()
     Customization = new core::ScreenCustomization(this, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
     Customization->setDesignModeRelay({}, [this] { putTabStripFirstInTabOrder(); });
     registerDesignControls();
+    registerImageDesignControls();
 
     for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
 }
@@ -208,6 +213,7 @@ void frmPerson::Form_Load()
     frame.run([&](core::Step& step) {
         step(1);
         CacheTabPermissionNames(*tabsPerson);
+        CreateImageObjects();
         step(2);
         // Without a scanner object the Scan button stays hidden.
         cmdScan->hide();
@@ -232,6 +238,8 @@ void frmPerson::Form_Unload()
 {
     core::ErrorFrame frame(QStringLiteral("frmPerson.Form_Unload"));
     frame.run([&](core::Step& step) {
+        step(1);
+        ReleaseImageObjects();
         step(3);
         parent_ = nullptr;
         step(4);
@@ -269,6 +277,7 @@ void frmPerson::InitTabContainers()
     layoutFooter(*this);
     tvwGroupFolderAccess->Move(60, 60, width - 120, height - picCommonFooter->Height() - 60);
     for (int t = 1; t <= UDFTabCount; ++t) sizeUDFGrid(t);
+    layoutAdditionalImagesTab(width, height);
 }
 
 void frmPerson::ShowPersonTab(bool Visible)

@@ -7,7 +7,9 @@
 // Definitions are split by concern: frmPerson.cpp (the frame: windows, layout, dirty state, name fields,
 // Cancel, Undo, relays), frmPersonLoad.cpp (loading a person, the blank record, the membership tree),
 // frmPersonGeneralTab.cpp (the General tab's user-defined fields), frmPersonGrids.cpp (the field tabs'
-// grids and their cell editors), frmPersonTabs.cpp (the tab strip, tab rights, captions, customisation).
+// grids and their cell editors), frmPersonTabs.cpp (the tab strip, tab rights, captions, customisation),
+// frmPersonImages.cpp (the photo and the signature, their capture and export),
+// frmPersonAdditionalImages.cpp (the additional-images tab).
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/TabStrip.h"
@@ -36,8 +38,24 @@ namespace controls {
 class Control;
 class FlexGrid;
 class ImageList;
+class ListView;
+class ListItem;
+class ColumnHeader;
 }
 namespace core { class ScreenCustomization; }
+namespace imaging {
+class ImageBox;
+class ImageViewer;
+}
+namespace hostapi {
+class ImagePreview;
+}
+namespace typelib {
+class DetailLogger;
+}
+class QGroupBox;
+class QMenu;
+class QAction;
 
 // The window that embeds the editor. Callback is what every host supplies; the other members belong to
 // some hosts only, and a host without one answers with error 438 (the panel treats that as the member
@@ -245,12 +263,71 @@ public:
     // Group edit's tick of General-tab field n (1 to 14): only ticked fields are checked and stored.
     std::array<QPointer<QCheckBox>, 15> chkPersonFieldOverlay{};
 
+    // ---- Photo and signature (frmPersonImages.cpp) ----
+    // 0 the photo, 1 the signature.
+    std::array<QPointer<imaging::ImageBox>, 2> ltxCapture{};
+    QPointer<QLabel> lblImageHint;
+    // Hidden; turns JPEG 2000 files into JPEG.
+    std::unique_ptr<imaging::ImageViewer> ImageViewerCPX;
+    QPointer<QMenu> mnuExportImages;
+    QAction* mnuSaveImage = nullptr;
+    QAction* mnuEmailImage = nullptr;
+    // The capture object; made by the form load, released first by the unload.
+    hostapi::ImagePreview* Preview() const { return m_Preview.get(); }
+    // The panel's own folder of working image files, below the photo folder; the capture object
+    // writes its results there too. Made on first use.
+    QString WorkingFolder();
+    void ltxCapture_DblClick(int16_t Index);
+    void ImageViewerCPX_DblClick();
+    void m_Preview_ImagePreviewReady(const QString& FileName);
+    // The right button on the photo shows the export menu.
+    void ltxCapture_MouseDown(int16_t Index, int Button, int Shift, int X, int Y);
+    void mnuSaveImage_Click();
+    void EmailCurrentImage();
+    static QString GetCaptureFileName(bool IsPhoto);
+    // Converts the file in place from JPEG 2000 to JPEG.
+    void ConvertJPEG2000Image(const QString& F);
+
+    // ---- Additional images (frmPersonAdditionalImages.cpp) ----
+    QPointer<controls::ListView> lvwImageCaptions;
+    QPointer<QGroupBox> fraAdditionaImage;
+    QPointer<imaging::ImageBox> ltxAdditionalImage;
+    QPointer<controls::TextBox> txtImageDescription;
+    QPointer<QPushButton> cmdUpdateAdditionalImage, cmdDelete;
+    controls::ImageList* ImageList1 = nullptr;
+    void LoadAdditionalImagesTab(int32_t HostUserId);
+    // The list's changes to the person's stored additional images, inside the save's transaction; a
+    // write that fails is reported (and so fails the save). The caller reloads the list after the commit.
+    void SaveAdditionalImages(int32_t HostUserId, typelib::DetailLogger& Logger);
+    void SaveNewAdditionalImage(int32_t HostUserId, const controls::ListItem& Item, typelib::DetailLogger& Logger);
+    void AdditionalImagePreviewReady(const QString& FileName);
+    void LoadAdditionalImageFromDB(int32_t ImageId, const controls::ListItem& Item, const QString& Description);
+    void LoadAdditionalImageFromCache(int SmallIcon, const QString& FilePath, const QString& Description);
+    void lvwImageCaptions_ItemClick(const controls::ListItem& Item);
+    void lvwImageCaptions_ColumnClick(const controls::ColumnHeader& Column);
+    void cmdUpdateAdditionalImage_Click();
+    void CmdDelete_Click();
+    void txtImageDescription_KeyPress(int& keyAscii);
+    void txtImageDescription_Validate();
+
     // The control that shows field n (1 to 14); null for a field without a definition.
     QWidget* UDFControl(int fieldNo) const { return fieldNo >= 1 && fieldNo <= 14 ? m_UDFControls[fieldNo].data() : nullptr; }
     // The texts as last loaded, the change log's old values.
     QString CachedGeneralTabUDF(int fieldNo) const { return m_GeneralTabUDFCache.value(fieldNo); }
 
 private:
+    void buildImageControls(QWidget* general);
+    void buildAdditionalImagesTab(QWidget* tab);
+    // The additional-images tab's controls a designer may pick.
+    void registerImageDesignControls();
+    void layoutAdditionalImagesTab(int width, int height);
+    void CreateImageObjects();
+    void ReleaseImageObjects();
+    // The photo and signature of a stored person, and of the blank record.
+    void LoadPersonImages();
+    void LoadDefaultUserImages();
+    // Empties the additional-images list with its image and description boxes.
+    void ClearAdditionalImagesList();
     void buildWindows();
     void buildGeneralTab(QWidget* general);
     void Form_Load();
@@ -326,4 +403,8 @@ private:
     // By grid 1 to 10 and column 1 to 3: "ASC", "DSC", or empty before the first heading sort.
     std::array<std::array<QString, 4>, UDFTabCount + 1> m_UDFGridSortOrder{};
     bool m_MouseDownInTree = false;
+    std::shared_ptr<hostapi::ImagePreview> m_Preview;
+    QString m_WorkFolder, m_WorkFolderBase;
+    // The key of the item whose additional image is being taken.
+    QString m_CaptureItemKey;
 };

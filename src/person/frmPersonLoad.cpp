@@ -12,6 +12,7 @@
 #include "folders/mPersonFolderSupport.h"
 #include "person/UdfValues.h"
 #include "platform/controls/TabStrip.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
 #include "setup/UdfTypes.h"
 
@@ -54,6 +55,9 @@ void frmPerson::ClearRecordControls()
     tvwGroupFolderAccess->Nodes().Clear();
     m_PendingRecheckNode = controls::Node();
     clearUDFGrids();
+    for (auto& box : ltxCapture) box->ClearImage();
+    s_.DisplayedPhotoFile.clear();
+    ClearAdditionalImagesList();
 }
 
 bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
@@ -150,8 +154,12 @@ bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
         s_.NewSignatureFile.clear();
         s_.ScannedCertificateFile.clear();
         s_.ScannedCertificateType.clear();
+        step(14);
+        LoadPersonImages();
         step(17);
         if (!LoadUDFs(HostUserId)) return fail();
+        step(18);
+        LoadAdditionalImagesTab(HostUserId);
         step(19);
         if (!mPersonFolderSupport::LoadGroupFolderAccessTree(*tvwGroupFolderAccess, HostUserId, 0, 0)) return fail();
         step(20);
@@ -231,6 +239,8 @@ void frmPerson::LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, b
         s_.NewSignatureFile.clear();
         s_.ScannedCertificateFile.clear();
         s_.ScannedCertificateType.clear();
+        step(6);
+        LoadDefaultUserImages();
         step(9);
         const bool generate = !(s_.IsGroupEditMode || s_.IsTemplateMode);
         for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) {
@@ -253,6 +263,8 @@ void frmPerson::LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, b
         }
         step(11);
         mPersonFolderSupport::LoadGroupFolderAccessTree(*tvwGroupFolderAccess, -99, PersonGroupId, PersonFolderId);
+        // Nothing taken for the record shown before is stored with the blank one.
+        ClearAdditionalImagesList();
         step(12);
         s_.IsLoading = false;
         ShowPersonTab(true);

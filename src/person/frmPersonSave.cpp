@@ -145,13 +145,13 @@ bool frmPerson::SavePerson(bool Unloading)
             step(6);
             if (!s_.NewPhotoFile.isEmpty()) {
                 logger.LogAction(QStringLiteral("Photo image was changed"));
-                storePendingImage(photoId, mUserImageSupport::NoPhotoImageId, photoFolder_ + QLatin1Char('/') + s_.NewPhotoFile);
+                storePendingImage(photoId, mUserImageSupport::NoPhotoImageId, WorkingFolder() + QLatin1Char('/') + s_.NewPhotoFile);
             }
             step(7);
             if (!s_.NewSignatureFile.isEmpty()) {
                 logger.LogAction(QStringLiteral("Signature image was changed"));
                 storePendingImage(signatureId, mUserImageSupport::NoSignatureImageId,
-                                  photoFolder_ + QLatin1Char('/') + s_.NewSignatureFile);
+                                  WorkingFolder() + QLatin1Char('/') + s_.NewSignatureFile);
             }
             step(8);
             if (!s_.ScannedCertificateFile.isEmpty()) {
@@ -166,6 +166,7 @@ bool frmPerson::SavePerson(bool Unloading)
                        {names[0].value, names[1].value, names[2].value, names[3].value, names[4].value, photoId, signatureId,
                         QDateTime(core::Now().date(), QTime(0, 0)), s_.IsTemplateMode ? s_.CurrentTemplateName : QString(), id});
             step(11);
+            SaveAdditionalImages(id, logger);
             mPersonFolderSupport::SaveGroupFolderAccess(*tvwGroupFolderAccess, id, s_.IsGroupEditMode);
             step(12);
             // Credentials made of the values just written change with them, in the same transaction; their
@@ -190,6 +191,8 @@ bool frmPerson::SavePerson(bool Unloading)
         RecordChanged(false);
         s_.MadeFromTemplate = false;
         EnableAdditionalImageTab(true);
+        // The list shows what is stored now.
+        if (!s_.IsGroupEditMode) LoadAdditionalImagesTab(id);
         lblLastUpdated->setText(QLocale().toString(core::Now().date(), QLocale::ShortFormat));
         // The values just stored are the old values of the next change log.
         CacheGeneralTabUDFs();

@@ -101,9 +101,10 @@ protected:
         panel().txtPersonName[0]->setText(first);
         panel().txtPersonName[1]->setText(last);
     }
+    // A pending file where captures leave them: the panel's own working folder.
     QString photoFile(const QString& name, const QByteArray& bytes)
     {
-        QFile file(QDir(photos.path()).filePath(name));
+        QFile file(QDir(panel().WorkingFolder()).filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return file.fileName();
@@ -242,9 +243,9 @@ TEST_F(SaveTest, TheHostHearsOfTheSaveAfterTheCommitInItsOrder)
     type(3, QStringLiteral("B-2"));
     type(10, QStringLiteral("7/4/2011"));
     photoFile(QStringLiteral("photo.jpg"), QByteArray(500, 'p'));
-    photoFile(QStringLiteral("cert.bin"), "certificate");
+    const QString certificate = photoFile(QStringLiteral("cert.bin"), "certificate");
     panel().MutableState().NewPhotoFile = QStringLiteral("photo.jpg");
-    panel().MutableState().ScannedCertificateFile = QDir(photos.path()).filePath(QStringLiteral("cert.bin"));
+    panel().MutableState().ScannedCertificateFile = certificate;
     panel().MutableState().ScannedCertificateType = QStringLiteral("Driver's licence");
 
     QStringList heard;
@@ -303,7 +304,7 @@ TEST_F(SaveTest, AFailingWriteAnywhereLeavesTheDatabaseAndTheHostAsTheyWere)
             const auto refuse = [](adodb::ProcedureCall&) -> adodb::Recordset {
                 throw platform::ComError(platform::errnum::DatabaseError, QStringLiteral("refused"), QStringLiteral("test"));
             };
-            if (what == "photo file gone") QFile::remove(QDir(photos.path()).filePath(QStringLiteral("photo.jpg")));
+            if (what == "photo file gone") QFile::remove(QDir(panel().WorkingFolder()).filePath(QStringLiteral("photo.jpg")));
             if (what == "image row refused") failing = std::make_unique<ProcedureOverride>(QStringLiteral("qrv_CreateNewUserImageRecord"), refuse);
             if (what == "certificate file gone") {
                 panel().MutableState().ScannedCertificateFile = QDir(photos.path()).filePath(QStringLiteral("gone.bin"));
