@@ -134,6 +134,9 @@ protected:
         return out;
     }
 
+    // The last entry; empty when there is none.
+    static QString lastOf(const QStringList& list) { return list.isEmpty() ? QString() : list.last(); }
+
     QString text(int32_t message) { return mPublic::GetResourceString(message); }
 
     std::unique_ptr<controls::TreeView> tree;

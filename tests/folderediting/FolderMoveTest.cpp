@@ -130,7 +130,7 @@ TEST_F(FolderMoveTest, APersonMovedOrCopiedFollowsTheMembershipRule)
         pfs::AssignPersonToNode(node(c.source), node(c.target), person, c.operation);
         EXPECT_EQ(membershipsOf(person), c.after);
         EXPECT_EQ(reselected, c.reselected);
-        EXPECT_EQ(events({1213}).last(), QStringLiteral("1213|%1|Persons|%2|PersonID %2").arg(text(661)).arg(person));
+        EXPECT_EQ(lastOf(events({1213})), QStringLiteral("1213|%1|Persons|%2|PersonID %2").arg(text(661)).arg(person));
     }
     EXPECT_EQ(events({1213}).size(), 4);
     EXPECT_TRUE(boxes.texts().isEmpty());

@@ -57,8 +57,8 @@ TEST_F(GroupFolderEditTest, AddGroupFollowsTheNameRules)
         EXPECT_EQ(node(key).Text(), c.stored);
         EXPECT_EQ(node(key).Image().toString(), "IMGPERSONGROUP");
         EXPECT_FALSE(node(key).Selected());
-        EXPECT_EQ(syncMessages().last(), QStringLiteral("TESSIVAR|3|ROOT,%1,%2|1").arg(key, c.stored));
-        EXPECT_EQ(events({1194}).last(), QStringLiteral("1194|%1|Person Group|%2|%3").arg(text(659)).arg(id).arg(c.stored));
+        EXPECT_EQ(lastOf(syncMessages()), QStringLiteral("TESSIVAR|3|ROOT,%1,%2|1").arg(key, c.stored));
+        EXPECT_EQ(lastOf(events({1194})), QStringLiteral("1194|%1|Person Group|%2|%3").arg(text(659)).arg(id).arg(c.stored));
     }
     // The root keeps its groups in order of their names.
     QStringList texts;
@@ -89,10 +89,10 @@ TEST_F(GroupFolderEditTest, AddSubfolderAsksAgainUntilTheNameIsFreeUnderItsParen
     ASSERT_GT(id, 0);
     EXPECT_EQ(scalar("select ParentFolderID from PersonFolders where PersonFolderID = ?", {id}).toInt(), 0);
     const QString key = QStringLiteral("PF%1").arg(id);
-    EXPECT_EQ(childKeys("PG3").last(), key) << "a new folder comes last until the next load";
+    EXPECT_EQ(lastOf(childKeys("PG3")), key) << "a new folder comes last until the next load";
     EXPECT_TRUE(node("PG3").Expanded());
     EXPECT_EQ(node(key).Image().toString(), "IMGCLOSEDFOLDER");
-    EXPECT_EQ(syncMessages().last(), QStringLiteral("TESSIVAR|3|PG3,%1,Software|1").arg(key));
+    EXPECT_EQ(lastOf(syncMessages()), QStringLiteral("TESSIVAR|3|PG3,%1,Software|1").arg(key));
     EXPECT_EQ(events({1197}), QStringList{QStringLiteral("1197|ADD|Person Folder|%1|Software").arg(id)});
 
     // Below a folder: the parent folder and its group; a name of another level of the branch is free.
@@ -149,8 +149,8 @@ TEST_F(GroupFolderEditTest, RenameFollowsTheNameRulesAndLeavesTheNodeItselfOut)
                                      : scalar("select FolderName from PersonFolders where PersonFolderID = ?", {id}).toString();
         EXPECT_EQ(stored, c.stored ? c.text : before);
         if (c.stored) {
-            EXPECT_EQ(syncMessages().last(), QStringLiteral("TESSIVAR|4|%1,%2|1").arg(c.key, c.text));
-            EXPECT_EQ(events({1195, 1198}).last(),
+            EXPECT_EQ(lastOf(syncMessages()), QStringLiteral("TESSIVAR|4|%1,%2|1").arg(c.key, c.text));
+            EXPECT_EQ(lastOf(events({1195, 1198})),
                       QStringLiteral("%1|Update|%2|%3|%4")
                           .arg(group ? 1195 : 1198)
                           .arg(group ? "Person Group" : "Person Folder")
@@ -198,7 +198,7 @@ TEST_F(GroupFolderEditTest, RootRenameStoresTheNameWithOrWithoutItsRow)
         select("ROOT");
         EXPECT_TRUE(pfs::CompleteNodeLabelEdit(*tree, newText));
         EXPECT_EQ(rows("select Value from MiscProperties where lower(Name) = 'tsrootname'"), QStringList{newText});
-        EXPECT_EQ(syncMessages().last(), QStringLiteral("TESSIVAR|4|ROOT,%1|1").arg(newText));
+        EXPECT_EQ(lastOf(syncMessages()), QStringLiteral("TESSIVAR|4|ROOT,%1|1").arg(newText));
 
         // The event names the text before the rename and reaches the host a moment later.
         EXPECT_EQ(events({1200}).size(), eventsBefore);
@@ -234,12 +234,12 @@ TEST_F(GroupFolderEditTest, DeleteTakesTheBranchAndItsMembershipsAfterTheQuestio
     EXPECT_FALSE(node("PF1"));
     EXPECT_FALSE(node("PF4"));
     EXPECT_EQ(events({1199}), QStringList{"1199|Delete|Person Folder|1|Engineering"});
-    EXPECT_EQ(syncMessages().last(), "TESSIVAR|2|PF1,Engineering|1");
+    EXPECT_EQ(lastOf(syncMessages()), "TESSIVAR|2|PF1,Engineering|1");
 
     // A group: its folders, its memberships and their folders' memberships.
     select("PG2");
     pfs::DeleteNode(*tree);
-    EXPECT_EQ(boxes.texts().last(), "Are you sure you want to delete this Group");
+    EXPECT_EQ(lastOf(boxes.texts()), "Are you sure you want to delete this Group");
     EXPECT_EQ(scalar("select count(*) from PersonFolders where GroupID = 2").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from PersonGroups where PersonGroupId = 2").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from PersonGroupsToPersons where PersonGroupID = 2").toInt(), 0);
@@ -248,7 +248,7 @@ TEST_F(GroupFolderEditTest, DeleteTakesTheBranchAndItsMembershipsAfterTheQuestio
     EXPECT_EQ(scalar("select count(*) from PersonGroupsToPersons where PersonGroupID = 1 and HostUserID = ?", {inside}).toInt(), 1);
     EXPECT_FALSE(node("PG2"));
     EXPECT_EQ(events({1196}), QStringList{"1196|Delete|Person Group|2|Employees"});
-    EXPECT_EQ(syncMessages().last(), "TESSIVAR|2|PG2,Employees|1");
+    EXPECT_EQ(lastOf(syncMessages()), "TESSIVAR|2|PG2,Employees|1");
 }
 
 TEST_F(GroupFolderEditTest, DeleteIsRefusedWhileAnyPersonIsLockedAnywhere)
