@@ -11,6 +11,7 @@
 #include "folders/mPersonFolderSupport.h"
 #include "hostapi/NTConnection.h"
 #include "person/UdfValues.h"
+#include "person/mUserImageSupport.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/Ui.h"
 
@@ -406,7 +407,9 @@ int32_t AddPersonFromPersonTemplate(int32_t templateId, const QString& photoFold
                        {value, newId, int32_t(fieldNo)});
         }
         step(4);
-        (void)photoFolder;   // the person's own image copies join here with the person image store
+        // The person's own copies of the template's images; a picture that cannot be copied is no
+        // failure: the reference goes to the shared picture and its box follows the commit.
+        mUserImageSupport::UpdateUserImagesWithCopies(newId, photoFolder);
         step(5);
         transaction.commit();
         return newId;

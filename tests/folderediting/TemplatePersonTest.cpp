@@ -2,6 +2,7 @@
 // memberships, all or nothing; and the command's rights.
 #include "FolderEditingFixture.h"
 
+#include "core/HostAccess.h"
 #include "host/Operators.h"
 
 #include <gmock/gmock.h>
@@ -39,6 +40,23 @@ TEST_F(TemplatePersonTest, ThePersonGetsTheTemplatesValuesANewNumberAndTheTempla
               QStringList({"1|", "3|Guest"}));
     EXPECT_EQ(membershipsOf(id), QStringList({"PF11", "PG4"}));
     EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(TemplatePersonTest, APictureThatCannotBeCopiedIsNoFailureAndItsBoxFollowsTheCommit)
+{
+    const int32_t emptyPhoto = scalar("insert into UserImages (Image) values (NULL) returning UserImageId").toInt();
+    exec("update Users set PhotoID = ? where HostUserId = ?", {emptyPhoto, templateId});
+    QVector<int> depths;
+    boxes.onMessage = [&](const ui::BoxRecord&) {
+        depths << core::DB().TransactionDepth();
+        return 0;
+    };
+    const int32_t id = pfs::AddPersonFromPersonTemplate(templateId, dir->filePath("Photos"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(scalar("select PhotoID from Users where HostUserId = ?", {id}).toInt(), 1) << "the shared picture";
+    EXPECT_EQ(scalar("select PhotoID from Users where HostUserId = ?", {templateId}).toInt(), emptyPhoto);
+    EXPECT_EQ(boxes.texts(), QStringList{text(3388)});
+    EXPECT_EQ(depths, QVector<int>{0}) << "no box while the transaction is open";
 }
 
 TEST_F(TemplatePersonTest, AFailingStepLeavesNoPersonAndNoNumberUsed)
