@@ -7,9 +7,11 @@
 #include "core/Preferences.h"
 #include "core/Reports.h"
 #include "credentialops/IDFStrings.h"
+#include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
+#include "mainview/PeopleDrop.h"
 #include "mainview/PeopleList.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
@@ -449,6 +451,23 @@ void frmMainView::connectHandlers()
     connect(people, &ListView::KeyPress, this, [this](int* key) { lvwPeople_KeyPress(key); });
     connect(people, &ListView::ColumnClick, this, [this](const controls::ColumnHeader& c) { lvwPeople_ColumnClick(c); });
     connect(people, &ListView::OLECompleteDrag, this, [this](int effect) { lvwPeople_OLECompleteDrag(effect); });
+    // Persons dragged onto a group or folder of the tree.
+    people->setOLEDragMode(controls::ccOLEDragManual);
+    tree->setOLEDropMode(controls::ccOLEDropManual);
+    connect(people, &ListView::MouseMove, this, [this](int button, int, double x, double y) {
+        if (button == controls::vbLeftButton && lvwPeople->HitTest(x, y)) lvwPeople->OLEDrag();
+    });
+    connect(people, &ListView::OLEStartDrag, this, [this](controls::DataObject* data, int* allowed) {
+        mainview::StartPeopleDrag(*lvwPeople, *tvwPersonFolders, *data, *allowed);
+    });
+    connect(tree, &TreeView::OLEDragOver, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y, int) {
+        mainview::PeopleDragOver(*tvwPersonFolders, *data, *effect, x, y);
+    });
+    connect(tree, &TreeView::OLEDragDrop, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y) {
+        mainview::PeopleDragDrop(*tvwPersonFolders, *data, *effect, x, y);
+    });
+    // A person moved out of the listed node leaves its list at once.
+    mPersonFolderSupport::SetReselectNode([this](const controls::Node& node) { SelectNode(node); });
     connect(PelmarkQuickFind1, &PelmarkQuickFindControl::PelmarkQuickFind::OnResult, this,
             [this](const QString& key) { PelmarkQuickFind1_OnResult(key); });
     connect(lvwCredentials, &ListView::DblClick, this, [this] { lvwCredentials_DblClick(); });

@@ -6,6 +6,7 @@
 #include "core/ErrorFrame.h"
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
+#include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
@@ -55,7 +56,10 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                                          QStringLiteral("Credential-") + row.Text() + QStringLiteral(", ") + row.SubItems(1)
                                              + QStringLiteral(" Properties"));
             } else if (Component == QLatin1String("PersonTemplateList") && Operation == hostapi::CallbackOperation::OK) {
-                // Persons made from person templates come with the tree's editing procedures.
+                const int32_t newId = mPersonFolderSupport::AddPersonFromPersonTemplate(Id, photoPath_);
+                mPublic::UpdateStatusBar();
+                // Nothing was made: nobody is loaded.
+                if (newId > 0) frmPerson::instance().LoadPerson(newId, true);
             } else if (Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0) {
                 // The refill replaces the person shown: edits made meanwhile are asked about first.
                 if (SavePersonDataIfRequired() == ui::vbCancel) return;

@@ -8,6 +8,7 @@
 #include "core/HostAccess.h"
 #include "core/Reports.h"
 #include "credentialops/frmCredentialPopupMenu.h"
+#include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "lifecycle/CredentialTemplates.h"
 #include "mainview/CredentialList.h"
@@ -87,7 +88,7 @@ bool frmMainView::SelectPersonFromList()
             mPersonFolderSupport::ParseNodeInfo(listed ? listed : tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
             frmPerson::instance().AddNewPerson(groupId, folderId);
         } else if (tag == mPublic::PRT_AddPersonFromTemplate) {
-            // The person template picker comes with the tree's editing procedures.
+            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, *tvwPersonFolders);
         } else if (tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials) {
             mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
         } else {

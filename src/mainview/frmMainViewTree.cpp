@@ -7,6 +7,7 @@
 #include "core/HostAccess.h"
 #include "core/Permissions.h"
 #include "core/Reports.h"
+#include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
@@ -29,18 +30,11 @@ constexpr int16_t kMinimumTreeHeight = 800;
 // The hot spot of the drag pictures.
 const QPoint kDragHotSpot(15, 15);
 
-// Menu items whose commands come with the tree's editing procedures (groups, subfolders, rename,
-// delete, persons from templates) and with group edit: until then they are offered disabled.
-bool commandAwaited(int index)
-{
-    using namespace mainview::TreeMenuItem;
-    return index == AddPersonGroup || index == AddPersonFromTemplate || index == EditPersons || index == AddSubfolder
-           || index == Rename || index == Delete;
-}
+// The menu item whose command comes with group edit: until then it is offered disabled.
+bool commandAwaited(int index) { return index == mainview::TreeMenuItem::EditPersons; }
 
-// A dragged folder is moved by the folder moves of the tree's editing procedures; until they are in
-// place no node takes a dropped folder.
-constexpr bool kFolderMovesAvailable = false;
+// A dragged folder is moved under the node it is dropped on.
+constexpr bool kFolderMovesAvailable = true;
 
 } // namespace
 
@@ -266,7 +260,25 @@ void frmMainView::mnuPersonGroupPopupChild_Click(int Index)
     frame.run([&](core::Step& step) {
         step(1);
         namespace item = mainview::TreeMenuItem;
+        controls::TreeView& tree = *tvwPersonFolders;
         switch (Index) {
+        case item::AddPersonGroup:
+            mPersonFolderSupport::AddGroupToNode(tree);
+            break;
+        case item::AddPersonFromTemplate:
+            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, tree);
+            break;
+        case item::AddSubfolder:
+            mPersonFolderSupport::AddSubFolderToNode(tree);
+            break;
+        case item::Rename:
+            mPersonFolderSupport::BeginNodeLabelEdit(tree);
+            break;
+        case item::Delete:
+            mPersonFolderSupport::DeleteNode(tree);
+            step(4);
+            if (tree.SelectedItem()) setWindowTitle(QStringLiteral("Tessivar - ") + tree.SelectedItem().FullPath());
+            break;
         case item::AddPerson:
             AddPersonToNode(*tvwPersonFolders);
             break;
@@ -284,7 +296,7 @@ void frmMainView::mnuPersonGroupPopupChild_Click(int Index)
             mPersonFolderSupport::ReloadPersonFolderPane(*tvwPersonFolders);
             break;
         default:
-            // Separators, and the commands that come with the tree's editing procedures.
+            // Separators, and group edit, which comes with its own window.
             break;
         }
     });
@@ -310,10 +322,11 @@ void frmMainView::AddPersonToNode(controls::TreeView& tree)
     });
 }
 
-void frmMainView::tvwPersonFolders_AfterLabelEdit(bool* Cancel, const QString&)
+void frmMainView::tvwPersonFolders_AfterLabelEdit(bool* Cancel, const QString& NewString)
 {
-    // Renames come with the tree's editing procedures; until then a node keeps its name.
-    if (Cancel) *Cancel = true;
+    // The node takes the new text only when it was stored.
+    const bool stored = mPersonFolderSupport::CompleteNodeLabelEdit(*tvwPersonFolders, NewString);
+    if (Cancel) *Cancel = !stored;
 }
 
 // ---- Dragging a folder ----
@@ -414,8 +427,10 @@ void frmMainView::tvwPersonFolders_DragDrop(QWidget*, double, double)
         const controls::Node target = tvwPersonFolders->DropHighlight();
         if (!target) return;
         step(2);
-        // A drop on the folder itself acts as a click on it; other targets are offered only once folders
-        // can be moved.
-        if (target.Key() == m_DragNode.Key()) SelectNode(m_DragNode);
+        // A drop on the folder itself acts as a click on it; on another node the folder moves there.
+        if (target.Key() == m_DragNode.Key())
+            SelectNode(m_DragNode);
+        else
+            mPersonFolderSupport::MoveNode(m_DragNode, target);
     });
 }

@@ -131,7 +131,9 @@ void UpdateUserImagesWithCopies(int32_t HostUserId, const QString& PhotoFolder)
             if (imageId <= sharedId) return imageId;
             const int32_t copyId = copyImage(imageId, transferFile);
             if (copyId != 0) return copyId;
-            ui::MsgBox(mPublic::GetResourceString(failureMessage), ui::vbInformation, QStringLiteral("Image Load Error"));
+            // The caller may hold the person's transaction open: the box follows its commit.
+            const QString text = mPublic::GetResourceString(failureMessage);
+            core::DB().AfterCommit([text] { ui::MsgBox(text, ui::vbInformation, QStringLiteral("Image Load Error")); });
             return sharedId;
         };
         step(2);
@@ -165,8 +167,8 @@ void UpdateUserImagesWithCopies(int32_t HostUserId, const QString& PhotoFolder)
                                                   " where UserID = ? and ImagePlaceHolderId = ? and UserImageID = ?"),
                                    {copyId, HostUserId, link.placeHolderId, link.imageId});
             } else {
-                ui::MsgBox(QStringLiteral("Error loading image: Image Id=") + QString::number(link.imageId), ui::vbOKOnly,
-                           ui::applicationTitle());
+                const QString text = QStringLiteral("Error loading image: Image Id=") + QString::number(link.imageId);
+                core::DB().AfterCommit([text] { ui::MsgBox(text, ui::vbOKOnly, ui::applicationTitle()); });
                 core::DB().Execute(QStringLiteral("delete from UsersToAdditionalImages"
                                                   " where UserID = ? and ImagePlaceHolderId = ? and UserImageID = ?"),
                                    {HostUserId, link.placeHolderId, link.imageId});

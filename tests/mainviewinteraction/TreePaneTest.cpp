@@ -52,17 +52,17 @@ protected:
 TEST_F(TreePaneTest, ARightClickListsTheNodePressedAndOffersItsMenu)
 {
     startOnGroup();
-    // The administrator: every right. The commands of the tree's editing come later: offered disabled.
+    // The administrator: every right. Group edit comes later: offered disabled.
     const std::string folderMenu = rightClick(folderKey());
     EXPECT_EQ(window().CurrentNodeKey(), folderKey());
     EXPECT_EQ(people().ListItems().Count(), 2 + folderMembers(folder).size());
-    EXPECT_EQ(folderMenu, "-e-edededdeee--");
+    EXPECT_EQ(folderMenu, "-e-edeeeeeeee--");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3032));
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(12)->text(), text(3033));
 
-    EXPECT_EQ(rightClick(QStringLiteral("ROOT")), "d--e----d-eeeee");
+    EXPECT_EQ(rightClick(QStringLiteral("ROOT")), "e--e----e-eeeee");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3026));
-    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edede-----ee--");
+    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-eeede-----ee--");
     EXPECT_EQ(rightClick(QStringLiteral("SEARCH")), "----de-----dd--");
     // A left click shows no menu; a right click on empty space neither.
     boxes.clear();
@@ -149,7 +149,7 @@ TEST_F(TreePaneTest, AFolderWithALockedMemberIsNotDraggedAndDragsScrollOnlyInThe
     EXPECT_TRUE(tree().isDragging());
     EXPECT_TRUE(boxes.texts().isEmpty());
 
-    // Nothing takes a dropped folder yet; the zones scroll, the edges do not.
+    // The zones scroll, the edges do not.
     const double height = tree().Height();
     struct Case {
         double y;
@@ -158,7 +158,6 @@ TEST_F(TreePaneTest, AFolderWithALockedMemberIsNotDraggedAndDragsScrollOnlyInThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         emit tree().DragOver(&tree(), atTwips.x(), c.y, 2);
-        EXPECT_FALSE(tree().DropHighlight());
         EXPECT_EQ(window().tmrTreeDragDrop->isActive(), c.scrolls);
     }
     emit tree().DragDrop(&tree(), atTwips.x(), atTwips.y());

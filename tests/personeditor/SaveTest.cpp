@@ -510,7 +510,7 @@ TEST_F(SaveTest, ANewPhotoTakesARowOfItsOwnAndAnOwnRowIsOverwrittenInPlace)
 TEST_F(SaveTest, MembershipsFollowTheTreeAndGroupEditWritesOnlyMarkedNodes)
 {
     const int32_t sub = addFolder(QStringLiteral("Shift"), group, folder);
-    const int32_t other = addGroup(QStringLiteral("Visitors"));
+    const int32_t other = addGroup(QStringLiteral("Day Visitors"));
     ASSERT_TRUE(panel().LoadPerson(mary, false));
     auto& nodes = panel().tvwGroupFolderAccess->Nodes();
     nodes.Item(QStringLiteral("PG%1").arg(group)).setChecked(false);
