@@ -135,6 +135,8 @@ void frmCredential::Form_Load()
         }
         step(8);
         setWindowTitle(s.CredentialCaption);
+        step(9);
+        if (s.IsTemplate) DisableUserOnlyControls();
         step(10);
         if (s.FormIsReadOnly) CmdOK->setEnabled(false);
         step(11);

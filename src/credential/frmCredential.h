@@ -11,6 +11,8 @@
 #include "credential/CredentialEditorParent.h"
 #include "credential/CredentialRecord.h"
 #include "hostapi/CredentialFunctionCollection.h"
+#include "platform/controls/ComboBox.h"
+#include "typelib/DetailLogger.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -113,7 +115,7 @@ public:
     // General
     QLabel* lblCredentialID = nullptr;
     std::array<QLabel*, 17> Label1{};   // 0 "IDF:", 1 "Description:", 2 "Badge Template:", 16 "Threat Authority:"
-    QLineEdit* txtCredentialDescription = nullptr;
+    controls::TextBox* txtCredentialDescription = nullptr;
     std::array<QComboBox*, 1> cmbBadgeTemplate{};
     QLabel* imgPrintBadge = nullptr;
     QComboBox* cmbIDF = nullptr;
@@ -148,7 +150,7 @@ public:
     QCheckBox* chkApplyGlobally = nullptr;
     std::array<QGroupBox*, 7> Frame5{};
     std::array<QRadioButton*, 4> optLimit{};
-    QLineEdit* txtCount = nullptr;
+    controls::TextBox* txtCount = nullptr;
     controls::UpDown* updCount = nullptr;
     QCheckBox* chkDeleteOnLimit = nullptr;
     std::array<QRadioButton*, 4> opt2Person{};
@@ -159,7 +161,7 @@ public:
     QCheckBox* chkDisableCredential = nullptr;
     QCheckBox* chkExecOverride = nullptr;
     std::array<QCheckBox*, 2> chkSNUX{};
-    QComboBox* cmbStatusComment = nullptr;
+    controls::ComboBox* cmbStatusComment = nullptr;
     QCheckBox* chkEnablePrintControl = nullptr;
     QCheckBox* chkDisplayPrintConfirmation = nullptr;
     QLineEdit* txtPrintCount = nullptr;
@@ -193,8 +195,40 @@ public:
     void SetParentBusy(bool Busy);
     static void ClearCollection(hostapi::CredentialFunctionCollection& Collection);
 
+    // ---- Enabling rules ----
+    void EnableCardControls(bool Enabled);
+    void EnableKeypadControls(bool Enabled);
+    void EnableOptionControls(bool Enabled);
+    void EnableExpirationControls();
+    void DisableUserOnlyControls();
+
+    // ---- The save ----
+    // False after an unexpected error (reported); EditedCredential is then half built.
+    bool SetObjectData(int16_t IDF);
+    bool SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::DetailLogger& Logger);
+    bool SendToDatabase(int32_t& CredentialId, bool IsTemplate, int16_t IDF, typelib::DetailLogger& Logger);
+    bool StoreUserSpecificCredentialInfo(int32_t& CredentialId, bool IsTemplate, bool AddNew, typelib::DetailLogger& Logger);
+    void RefreshSchedulerIFNeeded(const credential::CredentialHostRecord& HostRecord);
+    bool VerifyRequiredFields(int16_t IDF);
+    bool IsExpirationDateValid();
+    bool CheckForDeadmanAndLimitsConflict();
+
     // ---- Event handlers ----
     void cmdCancel_Click();
+    void CmdOK_Click();
+    void cmbIDF_Click();
+    void optLimit_Click(int Index);
+    void txtCount_KeyPress(int& KeyAscii);
+    void txtCount_Change();
+    void txtCount_LostFocus();
+    void updCount_UpClick();
+    void updCount_DownClick();
+    void opt2Person_Click();
+    void MarkChanged();
+    void txtCredentialDescription_KeyPress(int& KeyAscii);
+    void txtCredentialDescription_Change();
+    void cmbStatusComment_KeyPress(int& KeyAscii);
+    void cmbStatusComment_LostFocus();
     void CmdHelp_Click();
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }
     void grdControl_GotFocus() { state().m_SelectedSummaryGrid = 2; }
@@ -213,6 +247,10 @@ private:
     void buildBiometricsTab(QWidget* tab);
     void Form_Load();
     void Form_Unload();
+    void connectRules();
+    // The range of the count box (the up-down control's Min and Max).
+    int m_CountMin = 0;
+    int m_CountMax = 255;
 
     QPointer<QWidget> m_OwnerWindow;
     static inline QPointer<frmCredential> s_instance;

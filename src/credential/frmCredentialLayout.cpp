@@ -1,6 +1,7 @@
 // The editor's controls, laid out in twips: the five tabs and the buttons below them.
 #include "credential/frmCredential.h"
 
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/DatePicker.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/ListView.h"
@@ -89,13 +90,14 @@ frmCredential::frmCredential()
     connect(CmdHelp, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
     grdAccess->installEventFilter(this);
     grdControl->installEventFilter(this);
+    connectRules();
 }
 
 void frmCredential::buildGeneralTab(QWidget* tab)
 {
     lblCredentialID = makeText<QLabel>(tab, QStringLiteral("lblCredentialID"), QStringLiteral("ID: "), 120, 120, 2400, 255);
     Label1[1] = makeText<QLabel>(tab, indexed("Label1", 1), QStringLiteral("Description:"), 120, 480, 1335, 255);
-    txtCredentialDescription = make<QLineEdit>(tab, QStringLiteral("txtCredentialDescription"), 1500, 450, 3840, 315);
+    txtCredentialDescription = make<controls::TextBox>(tab, QStringLiteral("txtCredentialDescription"), 1500, 450, 3840, 315);
     txtCredentialDescription->setMaxLength(50);
     Label1[2] = makeText<QLabel>(tab, indexed("Label1", 2), QStringLiteral("Badge Template:"), 120, 870, 1335, 255);
     cmbBadgeTemplate[0] = make<QComboBox>(tab, indexed("cmbBadgeTemplate", 0), 1500, 840, 3840, 315);
@@ -180,7 +182,9 @@ void frmCredential::buildLimitsTab(QWidget* tab)
         optLimit[i] = makeText<QRadioButton>(Frame5[0], indexed("optLimit", i), QString::fromLatin1(limits[i]), 240,
                                              300 + 360 * i, 2175, 255);
     makeText<QLabel>(Frame5[0], QStringLiteral("lblCount"), QStringLiteral("Count:"), 240, 1800, 855, 255);
-    txtCount = numberBox(Frame5[0], QStringLiteral("txtCount"), 1140, 1770, 615);
+    txtCount = make<controls::TextBox>(Frame5[0], QStringLiteral("txtCount"), 1140, 1770, 615, 315);
+    txtCount->setAlignment(Qt::AlignRight);
+    txtCount->setMaxLength(3);
     updCount = make<controls::UpDown>(Frame5[0], QStringLiteral("updCount"), 1755, 1770, 255, 315);
     chkDeleteOnLimit = makeText<QCheckBox>(Frame5[0], QStringLiteral("chkDeleteOnLimit"), QStringLiteral("Auto-Delete Credential"),
                                            240, 2220, 3015, 255);
@@ -210,8 +214,9 @@ void frmCredential::buildOptionsTab(QWidget* tab)
     chkSNUX[1]->hide();
 
     Frame5[6] = frame(tab, indexed("Frame5", 6), QStringLiteral("Current Issue Status"), 120, 1440, 4455, 735);
-    cmbStatusComment = make<QComboBox>(Frame5[6], QStringLiteral("cmbStatusComment"), 240, 300, 3975, 315);
-    cmbStatusComment->setEditable(true);
+    cmbStatusComment = new controls::ComboBox(controls::vbComboDropdown, Frame5[6]);
+    cmbStatusComment->setObjectName(QStringLiteral("cmbStatusComment"));
+    placeTwips(cmbStatusComment, 240, 300, 3975, 315);
     cmbStatusComment->lineEdit()->setMaxLength(50);
 
     Frame5[3] = frame(tab, indexed("Frame5", 3), QStringLiteral("Print Control"), 120, 2280, 4455, 2895);

@@ -207,7 +207,8 @@ TEST_F(LoadAndFillTest, PermissionsDecideLinkingIssueAndPrintControl)
 {
     const int32_t linkedTemplate = addRow({{QStringLiteral("IsTemplate"), 1}, {QStringLiteral("HostUserId"), 0},
                                            {QStringLiteral("HostDescription"), QStringLiteral("Staff")}});
-    const int32_t id = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("IsLinked"), 1},
+    // IDF 3: the Options tab is open (a credential of IDF 0 has it disabled).
+    const int32_t id = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("IsLinked"), 1}, {QStringLiteral("IDF"), 3},
                                {QStringLiteral("LinkedTemplateId"), linkedTemplate}, {QStringLiteral("IssueControlEnable"), 1},
                                {QStringLiteral("PrintControlEnable"), 1}, {QStringLiteral("PrintControlMax"), 4},
                                {QStringLiteral("IssueControlMax"), 3}});

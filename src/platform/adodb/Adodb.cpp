@@ -733,7 +733,9 @@ Recordset Command::Execute()
 {
     if (!ActiveConnection || !ActiveConnection->d->open) throw ComError(ObjectClosed, kClosedText, QStringLiteral("adodb"));
     Connection& conn = *ActiveConnection;
-    const QString name = CommandText.trimmed();
+    QString name = CommandText.trimmed();
+    // A procedure's name may come quoted in square brackets, as the server takes it.
+    if (name.size() > 2 && name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) name = name.mid(1, name.size() - 2);
     const auto& registry = ProcedureRegistry::instance().byName;
     const auto it = registry.constFind(name.toLower());
     if (it == registry.constEnd())
