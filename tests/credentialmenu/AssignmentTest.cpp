@@ -37,8 +37,12 @@ TEST_F(AssignmentTest, TableOfAssignments)
         SCOPED_TRACE(c.name);
         const int32_t id = unassigned("Lobby card");
         auto other = otherWorkstation();
-        if (c.lockedElsewhere) ASSERT_FALSE(other->LockComponent(kPersonLock, kPerson));
-        if (c.heldHere) ASSERT_TRUE(mPublic::LockPerson(kPerson));
+        if (c.lockedElsewhere) {
+            ASSERT_FALSE(other->LockComponent(kPersonLock, kPerson));
+        }
+        if (c.heldHere) {
+            ASSERT_TRUE(mPublic::LockPerson(kPerson));
+        }
         if (c.gone) exec(QStringLiteral("delete from UserCredentials where CredentialId = ?"), {id});
         if (c.assignedMeanwhile) exec(QStringLiteral("update UserCredentials set HostUserId = 1 where CredentialId = ?"), {id});
         boxes.clear();
@@ -46,10 +50,13 @@ TEST_F(AssignmentTest, TableOfAssignments)
 
         EXPECT_EQ(mPublic::AssignCredentialToPerson(id, c.target), c.assigned);
 
-        if (!c.gone) EXPECT_EQ(ownerOf(id), c.owner);
+        if (!c.gone) {
+            EXPECT_EQ(ownerOf(id), c.owner);
+        }
         EXPECT_EQ(boxes.messages().size(), c.boxes);
-        if (c.assignedMeanwhile)
+        if (c.assignedMeanwhile) {
             EXPECT_EQ(boxes.messages().value(0).title, QStringLiteral("Error Assigning Credential"));
+        }
         EXPECT_EQ(eventsWith(mPublic::CredentialAssignedEvent) - eventsBefore, c.assigned ? 1 : 0);
         if (c.assigned) {
             const auto last = host->auditEvents().constLast();

@@ -44,7 +44,9 @@ TEST_F(GroupFolderEditTest, AddGroupFollowsTheNameRules)
 
         EXPECT_EQ(prompts.takeLast(), text(3036));
         EXPECT_EQ(boxes.texts(), c.message ? QStringList{text(c.message)} : QStringList{});
-        if (c.message) EXPECT_EQ(ui::iconOf(boxes.messages().value(0).style), ui::vbExclamation);
+        if (c.message) {
+            EXPECT_EQ(ui::iconOf(boxes.messages().value(0).style), ui::vbExclamation);
+        }
         EXPECT_EQ(scalar("select count(*) from PersonGroups").toInt(), groupsBefore + (c.stored.isEmpty() ? 0 : 1));
         if (c.stored.isEmpty()) {
             EXPECT_EQ(syncMessages().size(), syncBefore);

@@ -214,7 +214,9 @@ TEST_F(PeopleDropTest, WhereTheNodesStandDecidesBetweenMoveAndCopy)
         EXPECT_EQ(membershipsOf(first), c.after);
         EXPECT_EQ(membershipsOf(second), c.after);
         EXPECT_EQ(events({1211}).size(), before + (c.logged ? 1 : 0));
-        if (c.logged) EXPECT_EQ(lastOf(events({1211})), QStringLiteral("1211|%1|Persons|0|2").arg(text(661)));
+        if (c.logged) {
+            EXPECT_EQ(lastOf(events({1211})), QStringLiteral("1211|%1|Persons|0|2").arg(text(661)));
+        }
         EXPECT_FALSE(tree->DropHighlight());
     }
 }
