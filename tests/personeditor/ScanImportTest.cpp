@@ -8,12 +8,14 @@
 #include "core/Preferences.h"
 #include "core/Reports.h"
 #include "host/StandInIdScanner.h"
+#include "host/demo/IdScanDemo.h"
 #include "hostapi/OutsideObjects.h"
 #include "person/UdfValues.h"
 #include "setup/UdfTypes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -370,6 +372,34 @@ TEST_F(ScanImportTest, AnUnreadableDescriptionIsReportedAndImportsNothing)
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_THAT(boxes.texts()[0].toStdString(), HasSubstr("broken.json cannot be read"));
     EXPECT_FALSE(panel().State().IsDirty);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanImportTest, TheDemoScansFillABlankRecord)
+{
+    ASSERT_TRUE(host::WriteDemoScans(scanDir));
+    panel_ = makeScanningPanel();
+    panel().AddNewPerson(1, 0);
+    QStringList listed;
+    boxes.onModal = [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lstScans"));
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->setCurrentRow(1);
+        return int(QDialog::Accepted);
+    };
+    panel().cmdScan->click();
+    EXPECT_THAT(listed, ElementsAre("Driving licence - Robert King", "Passport - Anna Jones"));
+    EXPECT_THAT(names(), ElementsAre("Ms.", "Anna", "Maria", "Jones", ""));
+    EXPECT_EQ(panel().txtPersonField[1]->text(), QStringLiteral("P-4471902"));
+    EXPECT_EQ(panel().State().ScannedCertificateFile, QDir(scanDir).filePath(QStringLiteral("anna.cer")));
+    EXPECT_TRUE(QFileInfo::exists(panel().State().ScannedCertificateFile));
+    // The scanner put the images into the panel's photo folder.
+    EXPECT_TRUE(QFileInfo::exists(QDir(photoDir).filePath(QStringLiteral("anna-face.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(photoDir).filePath(QStringLiteral("anna-signature.jpg"))));
+    EXPECT_THAT(reportedProcedures(boxes), IsEmpty());
 }
 
 } // namespace
