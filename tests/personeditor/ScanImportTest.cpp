@@ -403,3 +403,35 @@ TEST_F(ScanImportTest, TheDemoScansFillABlankRecord)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScanImportTest, ApplyStoresWhatTheScanFilled)
+{
+    QFile certificate(QDir(scanDir).filePath(QStringLiteral("anna.cer")));
+    ASSERT_TRUE(certificate.open(QIODevice::WriteOnly));
+    certificate.write("certificate bytes");
+    certificate.close();
+    panel_ = makeScanningPanel();
+    panel().AddNewPerson(1, 0);
+    scan({{1, "Jones"}, {2, "Anna"}, {6, "P-1"}, {20, "L-7"}}, {{"certificate", "anna.cer"}, {"certificateType", "X509"}});
+    panel().cmdApply->click();
+    EXPECT_THAT(reportedProcedures(boxes), IsEmpty());
+    auto rs = hostDb().Execute(QStringLiteral("select HostUserId from Users where LastName = 'Jones' and FirstName = 'Anna'"));
+    ASSERT_FALSE(rs.EOF_());
+    const int32_t id = rs.Fields(0).toInt();
+    rs.Close();
+    rs = hostDb().Execute(QStringLiteral("select FieldNo, Value from UserDefinedFields where UserID = ? and FieldNo in (1, 15)"
+                                         " order by FieldNo"), {id});
+    QStringList values;
+    for (; !rs.EOF_(); rs.MoveNext()) values << rs.Fields(0).toString() + QLatin1Char('=') + rs.Fields(1).toString();
+    rs.Close();
+    EXPECT_THAT(values, ElementsAre("1=P-1", "15=L-7"));
+    rs = hostDb().Execute(QStringLiteral("select CertificateType, Certificate from UserCertificates where HostUserID = ?"), {id});
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Fields(0).toString(), QStringLiteral("X509"));
+    EXPECT_EQ(rs.Fields(1).toByteArray(), QByteArrayLiteral("certificate bytes"));
+    rs.Close();
+}
+
+} // namespace
