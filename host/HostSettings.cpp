@@ -29,6 +29,7 @@ HostSettings HostSettings::load(const QString& file)
     s.enableCustomize = ini.value(QStringLiteral("EnableCustomize"), s.enableCustomize).toBool();
     s.dateFormat = ini.value(QStringLiteral("DateFormat"), s.dateFormat).toString();
     s.use24HourTime = ini.value(QStringLiteral("24HourTimeFormat"), s.use24HourTime).toBool();
+    s.scannerFolder = ini.value(QStringLiteral("ScannerFolder"), s.scannerFolder).toString();
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (const QString& key : ini.childKeys()) {
@@ -52,6 +53,7 @@ bool HostSettings::save(const QString& file) const
     ini.setValue(QStringLiteral("EnableCustomize"), enableCustomize);
     ini.setValue(QStringLiteral("DateFormat"), dateFormat);
     ini.setValue(QStringLiteral("24HourTimeFormat"), use24HourTime);
+    if (!scannerFolder.isEmpty()) ini.setValue(QStringLiteral("ScannerFolder"), scannerFolder);
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (auto it = enrollmentStationDevices.cbegin(); it != enrollmentStationDevices.cend(); ++it)

@@ -18,6 +18,9 @@ struct HostSettings {
     // The serial device of each reader-station port ([EnrollmentStation] Port<n>=/dev/…); a port not
     // named here is /dev/ttyS<n-1>.
     QMap<int, QString> enrollmentStationDevices;
+    // The folder of scan descriptions the stand-in ID scanner replays ([Host] ScannerFolder); none: no
+    // scanner on this workstation.
+    QString scannerFolder;
 
     // The machine's own name as computer name, the rest as above.
     static HostSettings defaults();

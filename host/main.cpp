@@ -2,6 +2,7 @@
 // component with its own connection object and parent window, and ends when the component has closed.
 #include "host/HostParent.h"
 #include "host/HostSettings.h"
+#include "host/demo/IdScanDemo.h"
 #include "host/SetUp.h"
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
@@ -82,6 +83,12 @@ int main(int argc, char** argv)
     if (!parser.isSet(settingsOption) || settings.serverName.isEmpty()) {
         const QString server = adodb::ConnectionString::parse(connectionString).value(QStringLiteral("Server"));
         if (!server.isEmpty()) settings.serverName = server;
+    }
+
+    // The demo workstation has an ID scanner that replays the scans of its own folder.
+    if (demoDatabase && settings.scannerFolder.isEmpty()) {
+        const QString scans = QDir(dataFolder).filePath(QStringLiteral("Scans"));
+        if (host::WriteDemoScans(scans)) settings.scannerFolder = scans;
     }
 
     host::RegisterProcedures();

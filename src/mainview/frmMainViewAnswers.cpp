@@ -67,7 +67,7 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
             } else if (Component.compare(QLatin1String("EditBadgeTemplate"), Qt::CaseInsensitive) == 0) {
                 if (m_Parent) m_Parent->Callback(QStringLiteral("TESSIVAR"), Id, hostapi::CallbackOperation::LaunchBadgeDesigner, QString());
             } else if (Component.compare(QLatin1String("DeviceConfiguration"), Qt::CaseInsensitive) == 0) {
-                frmPerson::instance().setAutoShowScannerForm(true);
+                frmPerson::instance().AutoShowScannerForm(true);
             }
             return;
         }

@@ -7,6 +7,7 @@
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "core/Locks.h"
+#include "core/Permissions.h"
 #include "core/Reports.h"
 #include "folders/mPersonFolderSupport.h"
 #include "person/PanelLayout.h"
@@ -174,6 +175,7 @@ void frmPerson::buildWindows()
     connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
     for (int i = 0; i < 2; ++i) connect(cmdOK[i], &QPushButton::clicked, this, [this, i] { CmdOK_Click(i); });
+    connect(cmdScan, &QPushButton::clicked, this, [this] { cmdScan_Click(); });
     picCommonFooter->hide();
 
     Customization = new core::ScreenCustomization(this, QStringLiteral("frmPerson"), core::CustomizationFormId::frmPerson);
@@ -217,6 +219,9 @@ void frmPerson::Form_Load()
         step(2);
         // Without a scanner object the Scan button stays hidden.
         cmdScan->hide();
+        cmdScan->setEnabled(mPublic::MyPermissionGranted(92, QStringLiteral("TSUseScanners")));
+        step(3);
+        if (cmdScan->isEnabled()) CreateScanner();
         step(5);
         LoadCustomResources(*tabsPerson, core::CustomizationFormId::frmPerson);
         step(6);
@@ -240,6 +245,11 @@ void frmPerson::Form_Unload()
     frame.run([&](core::Step& step) {
         step(1);
         ReleaseImageObjects();
+        step(2);
+        if (m_ScannerObject) {
+            m_ScannerObject->Release();
+            m_ScannerObject.reset();
+        }
         step(3);
         parent_ = nullptr;
         step(4);
@@ -290,6 +300,8 @@ void frmPerson::ShowPersonTab(bool Visible)
         step(2);
         tabsPerson->setVisible(Visible);
         picCommonFooter->setVisible(Visible);
+        step(3);
+        if (m_ScannerObject) m_ScannerObject->AutoShow(Visible);
         step(4);
         for (QPushButton* b : {cmdOK[0].data(), cmdOK[1].data(), cmdCancel.data(), cmdApply.data(), cmdUndo.data()})
             b->hide();
@@ -301,7 +313,7 @@ void frmPerson::ShowPersonTab(bool Visible)
             cmdUndo->show();
         }
         step(6);
-        cmdScan->hide();
+        cmdScan->setVisible(Visible && m_ScannerObject);
     });
 }
 

@@ -9,7 +9,9 @@
 // frmPersonGeneralTab.cpp (the General tab's user-defined fields), frmPersonGrids.cpp (the field tabs'
 // grids and their cell editors), frmPersonTabs.cpp (the tab strip, tab rights, captions, customisation),
 // frmPersonImages.cpp (the photo and the signature, their capture and export),
-// frmPersonAdditionalImages.cpp (the additional-images tab).
+// frmPersonAdditionalImages.cpp (the additional-images tab), frmPersonScan.cpp (the ID scanner and the
+// import of a scan).
+#include "hostapi/IdScanner.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/TabStrip.h"
@@ -70,7 +72,7 @@ public:
     virtual QString Callback_GetTemplateName();
 };
 
-class frmPerson : public QWidget {
+class frmPerson : public QWidget, public hostapi::ScanReceiver {
     Q_OBJECT
 public:
     // The main window's panel; made on first use, destroyed by Unload.
@@ -107,6 +109,7 @@ public:
         QString CurrentTemplateName;
     };
     const PanelState& State() const { return s_; }
+    hostapi::IdScanner* ScannerObject() const { return m_ScannerObject.get(); }
 
     // ---- Public members, in the order of the panel's interface ----
     void setReadOnly(bool readOnly) { s_.ReadOnly = readOnly; }
@@ -157,7 +160,11 @@ public:
     void HidePerson();
     // The value of a user-defined field as the panel shows it now; "" for a field it does not show.
     QString GetUDFValue(int16_t FieldNo);
-    void setAutoShowScannerForm(bool show) { autoShowScanner_ = show; }
+    // An ID scan into the shown record; all by reference, as the scanner hands them.
+    void ScannerCallback(hostapi::ScannedFields& c, QString& FullImage, QString& FaceImage, QString& SignatureImage,
+                         QString& CertificateFile, QString& CertificateType) override;
+    // Lets the scanner open its window by itself, or stops it; nothing without a scanner.
+    void AutoShowScannerForm(bool ShowForm);
 
     // Creates the Users row of a new record (sp_CreateNewUser) and answers its id; 0 after an error.
     int32_t CreateNewPersonRecord();
@@ -175,6 +182,7 @@ public:
 
     // ---- Event handlers (public, so that tests can raise what a control raises) ----
     void tabsPerson_Click();
+    void cmdScan_Click();
     void txtPersonName_KeyPress(int index, int& keyAscii);
     void txtPersonName_Change(int index);
     void cmbPersonName_KeyPress(int index, int& keyAscii);
@@ -364,6 +372,16 @@ private:
     CellEditorTarget& openedFor(const QWidget& editor);
     void placeOverlay(QWidget& editor, int GridIndex);
     QString GridUDFValue(int fieldNo) const;
+    // The first row of a field on the tab grids, searched in tab order; row 0 when no grid lists it.
+    struct GridCell {
+        int tab = 0;
+        int row = 0;
+    };
+    GridCell findGridRow(int fieldNo) const;
+    // Writes the value column of that row; False without one.
+    bool setGridUDFValue(int fieldNo, const QString& value);
+    // The scanner object: created and initialised at form load when the operator may scan.
+    void CreateScanner();
     // A tab's row in the site's caption store: the customised caption (empty when there is none or
     // customisation is off) and the default one; none without a row.
     struct TabCaptionRow {
@@ -390,7 +408,7 @@ private:
     PanelState s_;
     QString photoFolder_;
     bool loaded_ = false;
-    bool autoShowScanner_ = false;
+    std::shared_ptr<hostapi::IdScanner> m_ScannerObject;
     std::array<QPointer<QWidget>, 15> m_UDFControls{};
     std::array<int, 15> m_UDFType{};
     std::array<bool, 15> m_AddedListEntry{};

@@ -214,13 +214,27 @@ int frmPerson::rowOfField(const FlexGrid& grid, int fieldNo)
     return 0;
 }
 
-QString frmPerson::GridUDFValue(int fieldNo) const
+frmPerson::GridCell frmPerson::findGridRow(int fieldNo) const
 {
     for (int t = 1; t <= UDFTabCount; ++t) {
         const int r = rowOfField(*grdUDF[t], fieldNo);
-        if (r > 0) return grdUDF[t]->TextMatrix(r, kValueCol);
+        if (r > 0) return {t, r};
     }
     return {};
+}
+
+QString frmPerson::GridUDFValue(int fieldNo) const
+{
+    const GridCell cell = findGridRow(fieldNo);
+    return cell.row > 0 ? grdUDF[cell.tab]->TextMatrix(cell.row, kValueCol) : QString();
+}
+
+bool frmPerson::setGridUDFValue(int fieldNo, const QString& value)
+{
+    const GridCell cell = findGridRow(fieldNo);
+    if (cell.row <= 0) return false;
+    grdUDF[cell.tab]->setTextMatrix(cell.row, kValueCol, value);
+    return true;
 }
 
 // ---- Clicks ----

@@ -211,6 +211,8 @@ void frmPerson::AddNewPerson(int32_t PersonGroupId, int32_t PersonFolderId)
         if (ApplyTabstripPermissionsEx(*tabsPerson, TabPermissionNames) < 1) {
             mPublic::UnlockPerson(s_.CurrentHostUserId);
             ui::MsgBox(mPublic::GetResourceString(1358), ui::vbInformation, core::ProductBoxTitle);
+        } else if (m_ScannerObject) {
+            m_ScannerObject->AutoShow(true);
         }
     });
 }

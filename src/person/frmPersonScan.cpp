@@ -1,0 +1,141 @@
+// The ID scanner of the panel and the import of a scan into the shown record. Nothing is stored here: a
+// scan fills the controls and the pending image and certificate state, which the next save stores.
+#include "person/frmPerson.h"
+
+#include "core/AppState.h"
+#include "core/ErrorFrame.h"
+#include "core/FormUtils.h"
+#include "core/Permissions.h"
+#include "core/Preferences.h"
+#include "core/Reports.h"
+#include "hostapi/OutsideObjects.h"
+#include "person/UdfValues.h"
+#include "person/mNameParsing.h"
+#include "platform/ui/Ui.h"
+#include "setup/UdfTypes.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int32_t ConfirmDataImportMessage = 3386;
+constexpr int16_t LastNameFieldId = 5, LastGeneralTabFieldId = 19;
+
+} // namespace
+
+void frmPerson::CreateScanner()
+{
+    const QString notCreated = QStringLiteral("PelmarkTSScanner object not created. Disabling scanner support.");
+    std::shared_ptr<hostapi::IdScanner> scanner;
+    bool available = false;
+    try {
+        scanner = hostapi::CreateObject<hostapi::IdScanner>();
+        PersonEditorParent* parent = parent_;
+        hostapi::ScanReceiver* self = this;
+        // A scanner that fails inside its set-up is as absent as one that cannot be made: the panel goes
+        // on without it.
+        available = scanner->Init(parent, self, core::g_NTConnection, core::g_DBConnection);
+    } catch (...) {
+        mPublic::WriteTraceLog(notCreated);
+        return;
+    }
+    if (!available) {
+        mPublic::WriteTraceLog(QStringLiteral("frmPerson.Form_Load: Scanners not installed or disabled. Disabling scanner support"));
+        return;
+    }
+    m_ScannerObject = std::move(scanner);
+    m_ScannerObject->setPhotoPath(photoFolder());
+    cmdScan->show();
+}
+
+void frmPerson::cmdScan_Click()
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.cmdScan_Click"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        // In design mode the button goes to the designer and runs nothing.
+        if (DesignMode()) return;
+        step(2);
+        LeaveAllCellEdits();
+        step(3);
+        if (m_ScannerObject) m_ScannerObject->ShowScannerForm();
+    });
+}
+
+void frmPerson::AutoShowScannerForm(bool ShowForm)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.AutoShowScannerForm"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (m_ScannerObject) m_ScannerObject->AutoShow(ShowForm);
+    });
+}
+
+void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*/, QString& FaceImage,
+                                QString& /*SignatureImage*/, QString& CertificateFile, QString& CertificateType)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.ScannerCallback"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        const QString faceImagePath = FaceImage.contains(u'\\') || FaceImage.contains(u'/')
+                                          ? FaceImage
+                                          : photoFolder() + QStringLiteral("/") + FaceImage;
+        mPublic::WriteTraceLog(QStringLiteral("ScannerCallack: faceImagePath = ") + faceImagePath);
+        step(2);
+        if (s_.CurrentHostUserId != mPublic::UnsavedPersonId) {
+            if (ui::MsgBox(mPublic::GetResourceString(ConfirmDataImportMessage), ui::vbYesNo,
+                           QStringLiteral("Confirm Data Import")) != ui::vbYes)
+                return;
+            RecordChanged(true);
+        }
+        step(3);
+        for (const hostapi::ScannedField& item : std::as_const(c)) {
+            switch (item.Id) {
+            case 1: txtPersonName[1]->setText(item.Value); continue;
+            case 2: txtPersonName[0]->setText(item.Value); continue;
+            case 3: txtPersonName[2]->setText(item.Value); continue;
+            case 4: cmbPersonName[0]->setText(item.Value); continue;
+            case 5: cmbPersonName[1]->setText(item.Value); continue;
+            default: break;
+            }
+            if (item.Id <= 0) {
+                // No field of the record answers to it; the rest of the scan still applies.
+                mPublic::WriteTraceLog(QStringLiteral("frmPerson.ScannerCallback: field id %1 skipped").arg(item.Id));
+                continue;
+            }
+            const int fieldNo = item.Id - LastNameFieldId;
+            if (item.Id <= LastGeneralTabFieldId) {
+                auto* combo = qobject_cast<controls::ComboBox*>(UDFControl(fieldNo));
+                if (combo && combo->Style() == controls::vbComboDropdownList)
+                    mPublic::SelectListItemByText(*combo, item.Value);
+                else
+                    setUDFControlText(fieldNo, item.Value);
+            } else {
+                setGridUDFValue(fieldNo, item.Value);
+            }
+        }
+        step(4);
+        const int n = mPublic::LoadPreference(QStringLiteral("AutoUDFNameParse"), QStringLiteral("0")).trimmed().toInt();
+        if (n > 0) {
+            const QString value = n <= setup::GeneralTabUDFCount ? UDFControlText(n) : GridUDFValue(n);
+            if (!value.isEmpty()) {
+                const mNameParsing::NameParts p = mNameParsing::ParseName(value);
+                cmbPersonName[0]->setText(p.title);
+                txtPersonName[0]->setText(p.first);
+                txtPersonName[2]->setText(p.middle);
+                txtPersonName[1]->setText(p.last);
+                cmbPersonName[1]->setText(p.suffix);
+                const QString sep = QStringLiteral(", ");
+                mPublic::WriteTraceLog(QStringLiteral("Auto parsed UDF value [") + value + QStringLiteral("] to: ") +
+                                       cmbPersonName[0]->Text() + sep + txtPersonName[0]->text() + sep +
+                                       txtPersonName[2]->text() + sep + txtPersonName[1]->text() + sep +
+                                       cmbPersonName[1]->Text());
+            }
+        }
+        step(7);
+        mPublic::WriteTraceLog(QStringLiteral("ScannerCallback: Certificate Type = ") + CertificateType +
+                               QStringLiteral(" filename= ") + CertificateFile);
+        s_.ScannedCertificateFile = CertificateFile;
+        s_.ScannedCertificateType = CertificateType;
+    });
+}
