@@ -1,6 +1,7 @@
 // The reader station over a pseudo-terminal: good lines, junk, split lines, too long lines, a device that
 // cannot be opened, reopening and choosing another port on the control.
 #include "CredentialOpsFixture.h"
+#include "support/Pty.h"
 
 #include "host/StandInEnrollmentStation.h"
 #include "hostapi/EnrollmentStation.h"
@@ -9,30 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// The device end of a pseudo-terminal stands for the reader; the test writes on the other end.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) device_ = QString::fromLocal8Bit(::ptsname(master_));
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-    }
-    QString device() const { return device_; }
-    bool write(const QByteArray& bytes) { return ::write(master_, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
-
-private:
-    int master_ = -1;
-    QString device_;
-};
+using testsupport::Pty;
 
 class EnrollmentStationTest : public CredentialOpsFixture {
 protected:

@@ -1,6 +1,7 @@
 // Batch enrolment: the card data a run counts through, Auto runs and their outcomes, Manual reads from
 // the reader station over a pseudo-terminal, Stop and closing during a run, and the start checks.
 #include "TemplatesFixture.h"
+#include "support/Pty.h"
 
 #include "core/Preferences.h"
 #include "host/StandInCardFormats.h"
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -317,25 +316,7 @@ TEST_F(BatchEnrollTest, KeysOfTheTwoBoxes)
     EXPECT_EQ(w.txtStartingCardNumber->text(), QStringLiteral("12-34"));
 }
 
-// The device end of a pseudo-terminal stands for the reader; the test writes on the other end.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) device_ = QString::fromLocal8Bit(::ptsname(master_));
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-    }
-    QString device() const { return device_; }
-    bool write(const QByteArray& bytes) { return ::write(master_, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
-
-private:
-    int master_ = -1;
-    QString device_;
-};
+using testsupport::Pty;
 
 class ManualEnrollTest : public BatchEnrollTest {
 protected:
