@@ -57,6 +57,21 @@ const QVector<const Migration*>& migrations()
 
 QVector<std::pair<QString, adodb::ProcedureFn>> procedures() { return procedureList(); }
 
+QVector<int32_t> conflictingMessageIds()
+{
+    QVector<int32_t> result;
+    QHash<int32_t, const char*> first;
+    for (const auto& t : messageList()) {
+        auto it = first.constFind(t.id);
+        if (it == first.constEnd())
+            first.insert(t.id, t.text);
+        else if (qstrcmp(*it, t.text) != 0 && !result.contains(t.id))
+            result.append(t.id);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 QVector<MessageText> messageTexts()
 {
     // One text per number: the first registration wins, a second one is a mistake worth seeing.

@@ -51,6 +51,8 @@ struct DemoFiller {
 const QVector<const Migration*>& migrations();
 QVector<std::pair<QString, adodb::ProcedureFn>> procedures();
 QVector<MessageText> messageTexts();
+// Numbers registered more than once with different texts (there should be none).
+QVector<int32_t> conflictingMessageIds();
 QVector<std::pair<int, std::function<void(adodb::Connection&, const DemoOptions&)>>> demoFillers();
 
 } // namespace host

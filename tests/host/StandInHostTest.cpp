@@ -7,6 +7,7 @@
 #include "host/Operators.h"
 #include "host/StandInAubrin.h"
 #include "host/StandInKeypadCodes.h"
+#include "host/Registrars.h"
 #include "host/StandInSupport.h"
 
 #include <gmock/gmock.h>
@@ -258,6 +259,17 @@ TEST(HostParentTest, TheComponentsCloseEndsTheHost)
     EXPECT_EQ(closed, 1);
     ASSERT_NE(parent.hwnd(), nullptr);
     EXPECT_EQ(parent.hwnd()->windowTitle(), QStringLiteral("Tessivar host"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StandInHostMessages, EveryNumberHasOneText)
+{
+    // Two files registering one number with different texts leave the operator with whichever was
+    // linked first; each number belongs to one place.
+    EXPECT_THAT(host::conflictingMessageIds(), ::testing::IsEmpty());
 }
 
 } // namespace
