@@ -1,5 +1,7 @@
 #include "host/demo/IdScanDemo.h"
 
+#include "platform/imaging/Imaging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -45,6 +47,12 @@ QImage signatureImage(int seed)
     return image;
 }
 
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 bool writeJson(const QString& path, const QJsonObject& o)
 {
     QFile file(path);
@@ -66,7 +74,9 @@ bool WriteDemoScans(const QString& folder)
     if (!QDir().mkpath(folder)) return false;
     bool ok = faceImage(QColor(200, 215, 235), QColor(40, 70, 130)).save(dir.filePath(QStringLiteral("anna-face.jpg")), "JPEG", 90)
               && signatureImage(1).save(dir.filePath(QStringLiteral("anna-signature.jpg")), "JPEG", 90)
-              && faceImage(QColor(225, 225, 210), QColor(110, 40, 40)).save(dir.filePath(QStringLiteral("robert-face.jpg")), "JPEG", 90)
+              // The licence reader delivers its face as JPEG 2000, which the editor converts when it shows it.
+              && writeBytes(dir.filePath(QStringLiteral("robert-face.jp2")),
+                            imaging::EncodeJpeg2000(faceImage(QColor(225, 225, 210), QColor(110, 40, 40))))
               && signatureImage(2).save(dir.filePath(QStringLiteral("robert-signature.jpg")), "JPEG", 90);
     QFile certificate(dir.filePath(QStringLiteral("anna.cer")));
     ok = ok && certificate.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -82,7 +92,7 @@ bool WriteDemoScans(const QString& folder)
     // A driving licence without a certificate.
     ok = ok && writeJson(dir.filePath(QStringLiteral("Driving licence - Robert King.json")),
                          QJsonObject{{"fields", fields({{1, "King"}, {2, "Robert"}, {3, "James"}, {5, "Jr."}, {6, "DL-88231"}})},
-                                     {"faceImage", "robert-face.jpg"},
+                                     {"faceImage", "robert-face.jp2"},
                                      {"signatureImage", "robert-signature.jpg"}});
     return ok;
 }

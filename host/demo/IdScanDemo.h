@@ -4,7 +4,7 @@
 namespace host {
 
 // Writes the demo's scan folder for the stand-in ID scanner: two scan descriptions with their face and
-// signature images and a certificate. Existing files are replaced. False when the folder cannot be written.
+// signature images (one face as JPEG 2000) and a certificate. Existing files are replaced. False when the folder cannot be written.
 bool WriteDemoScans(const QString& folder);
 
 } // namespace host

@@ -11,15 +11,48 @@
 #include "hostapi/OutsideObjects.h"
 #include "person/UdfValues.h"
 #include "person/mNameParsing.h"
+#include "person/mUserImageSupport.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
 #include "setup/UdfTypes.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
 
 constexpr int32_t ConfirmDataImportMessage = 3386;
 constexpr int16_t LastNameFieldId = 5, LastGeneralTabFieldId = 19;
+
+const QString kImageLoadError = QStringLiteral("Image Load Error");
+
+// A scanner's image name with a folder in it is a path; any other name is a file the scanner wrote into
+// the folder it was given.
+bool hasFolder(const QString& name) { return name.contains(u'\\') || name.contains(u'/'); }
+
+// Puts the scanner's image into the panel's working folder under its file name, where it is shown and
+// from where the next save stores it. A file already there is the scanner's own delivery. False when the
+// working copy could not be made.
+bool copyIntoWorkingFolder(const QString& source, const QString& target)
+{
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) return QFileInfo::exists(target);
+    if (!QFileInfo::exists(source)) return false;
+    if (QFileInfo::exists(target) && !QFile::remove(target)) return false;
+    return QFile::copy(source, target);
+}
+
+void tellLoadFailure(const QString& file, int16_t code)
+{
+    ui::MsgBox(QStringLiteral("Error Loading ") + file + QStringLiteral(". Error: ") + mPublic::GetImageErrorText(code),
+               ui::vbInformation, kImageLoadError);
+}
+
+// The code a load of the scanner's file reports when its working copy could not be made.
+int16_t copyFailureCode(const QString& source)
+{
+    return QFileInfo::exists(source) ? imaging::code::CannotOpen : imaging::code::FileNotFound;
+}
 
 } // namespace
 
@@ -44,7 +77,7 @@ void frmPerson::CreateScanner()
         return;
     }
     m_ScannerObject = std::move(scanner);
-    m_ScannerObject->setPhotoPath(photoFolder());
+    m_ScannerObject->setPhotoPath(WorkingFolder());
     cmdScan->show();
 }
 
@@ -72,14 +105,12 @@ void frmPerson::AutoShowScannerForm(bool ShowForm)
 }
 
 void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*/, QString& FaceImage,
-                                QString& /*SignatureImage*/, QString& CertificateFile, QString& CertificateType)
+                                QString& SignatureImage, QString& CertificateFile, QString& CertificateType)
 {
     core::ErrorFrame frame(QStringLiteral("frmPerson.ScannerCallback"));
     frame.run([&](core::Step& step) {
         step(1);
-        const QString faceImagePath = FaceImage.contains(u'\\') || FaceImage.contains(u'/')
-                                          ? FaceImage
-                                          : photoFolder() + QStringLiteral("/") + FaceImage;
+        const QString faceImagePath = hasFolder(FaceImage) ? FaceImage : WorkingFolder() + QLatin1Char('/') + FaceImage;
         mPublic::WriteTraceLog(QStringLiteral("ScannerCallack: faceImagePath = ") + faceImagePath);
         step(2);
         if (s_.CurrentHostUserId != mPublic::UnsavedPersonId) {
@@ -130,6 +161,40 @@ void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*
                                        cmbPersonName[0]->Text() + sep + txtPersonName[0]->text() + sep +
                                        txtPersonName[2]->text() + sep + txtPersonName[1]->text() + sep +
                                        cmbPersonName[1]->Text());
+            }
+        }
+        step(5);
+        if (!FaceImage.isEmpty()) {
+            mPublic::WriteTraceLog(QStringLiteral("frmPerson.ScannerCallback: face image = ") + FaceImage);
+            const QString name = mPublic::GetFilenameFromPath(FaceImage);
+            const QString type = mPublic::GetImageFileType(faceImagePath).toLower();
+            mPublic::WriteTraceLog(QStringLiteral("Scannercallback: Facial Image type = [") + type + QStringLiteral("]"));
+            const QString path = WorkingFolder() + QLatin1Char('/') + name;
+            if (type.isEmpty()) {
+                // Not on view, so not pending either: a save stores only a photo the operator has seen.
+                mPublic::WriteTraceLog(QStringLiteral("ScannerCallback: Unknown facial image type. Image not loaded."));
+            } else if (!copyIntoWorkingFolder(faceImagePath, path)) {
+                tellLoadFailure(path, copyFailureCode(faceImagePath));
+            } else {
+                s_.NewPhotoFile = name;
+                if (type == QLatin1String("jp2")) ConvertJPEG2000Image(path);
+                mPublic::WriteTraceLog(QStringLiteral("Loading ltxCapture(0) with ") + path);
+                ltxCapture[0]->show();
+                const int16_t code = ltxCapture[0]->Load(path, 24, 0, 1);
+                if (code != 0) tellLoadFailure(path, code);
+            }
+        }
+        step(6);
+        if (!SignatureImage.isEmpty()) {
+            const QString name = mPublic::GetFilenameFromPath(SignatureImage);
+            const QString source = hasFolder(SignatureImage) ? SignatureImage : WorkingFolder() + QLatin1Char('/') + SignatureImage;
+            const QString path = WorkingFolder() + QLatin1Char('/') + name;
+            if (!copyIntoWorkingFolder(source, path)) {
+                tellLoadFailure(SignatureImage, copyFailureCode(source));
+            } else {
+                s_.NewSignatureFile = name;
+                const int16_t code = ltxCapture[1]->Load(path, 24, 0, 1);
+                if (code != 0) tellLoadFailure(SignatureImage, code);
             }
         }
         step(7);

@@ -17,19 +17,9 @@
 
 namespace personeditor_test {
 
-class PersonImagesTest : public PersonEditorTest {
-protected:
-    void SetUp() override
-    {
-        PersonEditorTest::SetUp();
-        if (HasFatalFailure()) return;
-        photos = dir->filePath(QStringLiteral("Photos"));
-        QDir().mkpath(photos);
-        panel_ = makePanel();
-        panel().setPhotoFolder(photos);
-        person = addPerson(QStringLiteral("Smith"), QStringLiteral("Mary"));
-    }
-
+// Pictures drawn by the tests (JPEG and BMP through Qt, JPEG 2000 through OpenJPEG) and what an image
+// box shows.
+struct TestPictures {
     static QImage solid(QColor colour, int width = 64, int height = 48)
     {
         // The colour with a little noise, so that even a lossless JPEG 2000 file of it passes 400 bytes.
@@ -54,6 +44,37 @@ protected:
         solid(colour).save(&buffer, "BMP");
         return bytes;
     }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The colour in the middle of what a box shows; invalid when it shows nothing.
+    static QColor shownColour(const imaging::ImageBox& box)
+    {
+        if (!box.HasImage()) return {};
+        return box.image().pixelColor(box.image().width() / 2, box.image().height() / 2);
+    }
+    static bool near(QColor a, QColor b)
+    {
+        return a.isValid() && std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+               std::abs(a.blue() - b.blue()) < 24;
+    }
+};
+
+class PersonImagesTest : public PersonEditorTest, protected TestPictures {
+protected:
+    void SetUp() override
+    {
+        PersonEditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        photos = dir->filePath(QStringLiteral("Photos"));
+        QDir().mkpath(photos);
+        panel_ = makePanel();
+        panel().setPhotoFolder(photos);
+        person = addPerson(QStringLiteral("Smith"), QStringLiteral("Mary"));
+    }
+
     // A file of the test's own (outside the photo folder), as an operator picks one.
     QString sourceFile(const QString& name, const QByteArray& bytes)
     {
@@ -62,11 +83,6 @@ protected:
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(bytes);
         return path;
-    }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int32_t storeImage(const QByteArray& bytes)
     {
@@ -105,17 +121,6 @@ protected:
             dialog->chooseNoImage();
             return dialog->result();
         };
-    }
-    // The colour in the middle of what a box shows; invalid when it shows nothing.
-    static QColor shownColour(const imaging::ImageBox& box)
-    {
-        if (!box.HasImage()) return {};
-        return box.image().pixelColor(box.image().width() / 2, box.image().height() / 2);
-    }
-    static bool near(QColor a, QColor b)
-    {
-        return a.isValid() && std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
-               std::abs(a.blue() - b.blue()) < 24;
     }
     QStringList traceLines()
     {

@@ -1,8 +1,9 @@
 // The ID scanner of the panel and the import of a scan: the scanner's creation under its sub-permission
 // and its failures, the Scan button, the automatic window, and what a scan writes into the shown record
-// (names, General-tab fields, tab-grid fields, name splitting, the pending certificate), with the
-// question before a stored record is touched.
+// (names, General-tab fields, tab-grid fields, name splitting, face and signature, the pending
+// certificate), with the question before a stored record is touched.
 #include "PersonEditorFixture.h"
+#include "PersonImagesFixture.h"
 
 #include "core/Customization.h"
 #include "core/Preferences.h"
@@ -36,7 +37,7 @@ struct Field {
     const char* value;
 };
 
-class ScanImportTest : public PersonEditorTest {
+class ScanImportTest : public PersonEditorTest, protected TestPictures {
 protected:
     void SetUp() override
     {
@@ -93,6 +94,14 @@ protected:
         scanner().Import(writeScan(QStringLiteral("scan%1").arg(++scans), fields, extra));
     }
 
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(bytes);
+    }
+    QString work() { return panel().WorkingFolder(); }
+
     static QString traceText()
     {
         QFile trace(core::TraceFilePath());
@@ -119,6 +128,8 @@ protected:
     int scans = 0;
     qsizetype traceStart = 0;
 };
+
+const QColor kFace(40, 70, 200), kSignature(30, 150, 60), kStale(210, 40, 40);
 
 TEST_F(ScanImportTest, ABlankRecordIsFilledByFieldIdWithoutAQuestion)
 {
@@ -168,14 +179,101 @@ TEST_F(ScanImportTest, AStoredPersonIsChangedOnlyAfterYes)
     panel().RecordChanged(false);
     boxes.clear();
     boxes.answer(ui::vbNo);
-    scan({{1, "Brown"}, {2, "Zoe"}, {6, "D-2"}, {20, "L-9"}});
+    writeFile(QDir(scanDir).filePath(QStringLiteral("zoe.jpg")), jpeg(kFace));
+    const QColor shown = shownColour(*panel().ltxCapture[0]);
+    scan({{1, "Brown"}, {2, "Zoe"}, {6, "D-2"}, {20, "L-9"}}, {{"faceImage", "zoe.jpg"}, {"signatureImage", "zoe.jpg"}});
     EXPECT_EQ(boxes.messages().size(), 1);
+    EXPECT_EQ(panel().State().NewPhotoFile, QString());
+    EXPECT_EQ(panel().State().NewSignatureFile, QString());
+    EXPECT_EQ(shownColour(*panel().ltxCapture[0]), shown);
     EXPECT_THAT(names(), ElementsAre("", "Mary", "", "Smith", ""));
     EXPECT_EQ(panel().txtPersonField[1]->text(), QStringLiteral("M-1"));
     EXPECT_EQ(gridValue(1, 15), QString());
     EXPECT_FALSE(panel().State().IsDirty);
     EXPECT_EQ(panel().State().ScannedCertificateFile, QDir(scanDir).filePath(QStringLiteral("mary.cer")));
     EXPECT_EQ(panel().State().ScannedCertificateType, QStringLiteral("X509"));
+}
+
+TEST_F(ScanImportTest, TheFaceAndSignatureAreShownAndPendingFromTheWorkingFolder)
+{
+    const QString other = dir->filePath(QStringLiteral("reader-output"));
+    QDir().mkpath(other);
+    struct Case {
+        const char* what;
+        QString folder;   // "" for a bare name the scanner delivers into its PhotoPath
+        const char* face;
+        QByteArray faceBytes;
+        const char* shownType;   // of the working copy
+    } cases[] = {
+        {"bare names", {}, "face.jpg", jpeg(kFace), "JPG"},
+        {"a BMP by bare name", {}, "face.bmp", bmp(kFace), "BMP"},
+        {"full paths in another folder", other, "face.jpg", jpeg(kFace), "JPG"},
+        {"a JPEG 2000 face in another folder", other, "face.jp2", jp2(kFace), "JPG"},
+        {"a JPEG 2000 face by bare name", {}, "face.jp2", jp2(kFace), "JPG"},
+    };
+    panel_ = makeScanningPanel();
+    for (const Case& c : cases) {
+        panel().AddNewPerson(1, 0);
+        const QString from = c.folder.isEmpty() ? scanDir : c.folder;
+        writeFile(QDir(from).filePath(c.face), c.faceBytes);
+        writeFile(QDir(from).filePath(QStringLiteral("sig.jpg")), jpeg(kSignature));
+        // Files of the same names elsewhere must not be what is shown or stored.
+        for (const QString& stale : {photoDir, work()}) {
+            writeFile(QDir(stale).filePath(c.face), jpeg(kStale));
+            writeFile(QDir(stale).filePath(QStringLiteral("sig.jpg")), jpeg(kStale));
+        }
+        const QString prefix = c.folder.isEmpty() ? QString() : c.folder + QLatin1Char('/');
+        scan({{1, "Jones"}}, {{"faceImage", prefix + QString::fromLatin1(c.face)}, {"signatureImage", prefix + QStringLiteral("sig.jpg")}});
+
+        EXPECT_THAT(boxes.texts(), IsEmpty()) << c.what;
+        EXPECT_EQ(panel().State().NewPhotoFile, QString::fromLatin1(c.face)) << c.what;
+        EXPECT_EQ(panel().State().NewSignatureFile, QStringLiteral("sig.jpg")) << c.what;
+        EXPECT_TRUE(near(shownColour(*panel().ltxCapture[0]), kFace)) << c.what;
+        EXPECT_TRUE(near(shownColour(*panel().ltxCapture[1]), kSignature)) << c.what;
+        const QString copy = work() + QLatin1Char('/') + QString::fromLatin1(c.face);
+        EXPECT_EQ(mPublic::GetImageFileType(copy), QString::fromLatin1(c.shownType)) << c.what;
+        QImage stored;
+        EXPECT_EQ(imaging::ReadImageFile(copy, stored), 0) << c.what;
+        EXPECT_TRUE(near(stored.pixelColor(stored.width() / 2, stored.height() / 2), kFace)) << c.what;
+        EXPECT_EQ(readFile(work() + QStringLiteral("/sig.jpg")), jpeg(kSignature)) << c.what;
+        // The scanner's own files in another folder are left as it wrote them.
+        if (!c.folder.isEmpty()) {
+            EXPECT_EQ(readFile(QDir(other).filePath(c.face)), c.faceBytes) << c.what;
+        }
+        boxes.clear();
+    }
+}
+
+TEST_F(ScanImportTest, AFaceOfUnknownTypeIsNeitherShownNorPending)
+{
+    writeFile(QDir(scanDir).filePath(QStringLiteral("face.jpg")), jpeg(kFace));
+    writeFile(QDir(scanDir).filePath(QStringLiteral("face.dat")), QByteArray(600, 'x'));
+    panel_ = makeScanningPanel();
+
+    // A blank record gets no photo from it.
+    panel().AddNewPerson(1, 0);
+    const QColor blank = shownColour(*panel().ltxCapture[0]);
+    scan({{1, "Jones"}}, {{"faceImage", "face.dat"}});
+    EXPECT_EQ(panel().State().NewPhotoFile, QString());
+    EXPECT_EQ(shownColour(*panel().ltxCapture[0]), blank);
+    EXPECT_THAT(newTrace(), HasSubstr("Scannercallback: Facial Image type = []"));
+    EXPECT_THAT(newTrace(), HasSubstr("ScannerCallback: Unknown facial image type. Image not loaded."));
+
+    // After an earlier scan's photo, that photo stays on view and pending; so does a missing file's.
+    scan({}, {{"faceImage", "face.jpg"}});
+    for (const char* face : {"face.dat", "/nowhere/face.jpg"}) {
+        scan({}, {{"faceImage", face}});
+        EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("face.jpg")) << face;
+        EXPECT_TRUE(near(shownColour(*panel().ltxCapture[0]), kFace)) << face;
+    }
+    EXPECT_THAT(boxes.texts(), IsEmpty());
+
+    // A signature that is not there is told and not made pending.
+    scan({}, {{"signatureImage", "/nowhere/sig.jpg"}});
+    EXPECT_THAT(boxes.texts(), ElementsAre(QStringLiteral("Error Loading /nowhere/sig.jpg. Error: ") +
+                                           mPublic::GetImageErrorText(imaging::code::FileNotFound)));
+    EXPECT_EQ(boxes.messages()[0].title, QStringLiteral("Image Load Error"));
+    EXPECT_EQ(panel().State().NewSignatureFile, QString());
 }
 
 TEST_F(ScanImportTest, AScanWithoutACertificateDropsThePendingOne)
@@ -396,9 +494,26 @@ TEST_F(ScanImportTest, TheDemoScansFillABlankRecord)
     EXPECT_EQ(panel().txtPersonField[1]->text(), QStringLiteral("P-4471902"));
     EXPECT_EQ(panel().State().ScannedCertificateFile, QDir(scanDir).filePath(QStringLiteral("anna.cer")));
     EXPECT_TRUE(QFileInfo::exists(panel().State().ScannedCertificateFile));
-    // The scanner put the images into the panel's photo folder.
-    EXPECT_TRUE(QFileInfo::exists(QDir(photoDir).filePath(QStringLiteral("anna-face.jpg"))));
-    EXPECT_TRUE(QFileInfo::exists(QDir(photoDir).filePath(QStringLiteral("anna-signature.jpg"))));
+    // The scanner put the images into the panel's working folder, where they are shown from.
+    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("anna-face.jpg"));
+    EXPECT_EQ(panel().State().NewSignatureFile, QStringLiteral("anna-signature.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("/anna-face.jpg")));
+    EXPECT_TRUE(panel().ltxCapture[0]->HasImage());
+    EXPECT_TRUE(panel().ltxCapture[1]->HasImage());
+
+    // The licence's face comes as JPEG 2000 and is shown as JPEG.
+    panel().AddNewPerson(1, 0);
+    boxes.onModal = [&](QDialog* dialog) {
+        dialog->findChild<QListWidget*>(QStringLiteral("lstScans"))->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    panel().cmdScan->click();
+    EXPECT_THAT(names(), ElementsAre("", "Robert", "James", "King", "Jr."));
+    EXPECT_EQ(mPublic::GetImageFileType(QDir(scanDir).filePath(QStringLiteral("robert-face.jp2"))), QStringLiteral("JP2"));
+    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("robert-face.jp2"));
+    EXPECT_EQ(mPublic::GetImageFileType(work() + QStringLiteral("/robert-face.jp2")), QStringLiteral("JPG"));
+    EXPECT_TRUE(panel().ltxCapture[0]->HasImage());
+    EXPECT_THAT(boxes.texts(), IsEmpty());
     EXPECT_THAT(reportedProcedures(boxes), IsEmpty());
 }
 
@@ -414,7 +529,14 @@ TEST_F(ScanImportTest, ApplyStoresWhatTheScanFilled)
     certificate.close();
     panel_ = makeScanningPanel();
     panel().AddNewPerson(1, 0);
-    scan({{1, "Jones"}, {2, "Anna"}, {6, "P-1"}, {20, "L-7"}}, {{"certificate", "anna.cer"}, {"certificateType", "X509"}});
+    const QString other = dir->filePath(QStringLiteral("reader-output"));
+    QDir().mkpath(other);
+    writeFile(other + QStringLiteral("/face.jp2"), jp2(kFace));
+    writeFile(QDir(scanDir).filePath(QStringLiteral("sig.jpg")), jpeg(kSignature));
+    writeFile(QDir(photoDir).filePath(QStringLiteral("face.jp2")), jpeg(kStale));
+    scan({{1, "Jones"}, {2, "Anna"}, {6, "P-1"}, {20, "L-7"}},
+         {{"certificate", "anna.cer"}, {"certificateType", "X509"}, {"faceImage", other + QStringLiteral("/face.jp2")},
+          {"signatureImage", "sig.jpg"}});
     panel().cmdApply->click();
     EXPECT_THAT(reportedProcedures(boxes), IsEmpty());
     auto rs = hostDb().Execute(QStringLiteral("select HostUserId from Users where LastName = 'Jones' and FirstName = 'Anna'"));
@@ -431,6 +553,16 @@ TEST_F(ScanImportTest, ApplyStoresWhatTheScanFilled)
     ASSERT_FALSE(rs.EOF_());
     EXPECT_EQ(rs.Fields(0).toString(), QStringLiteral("X509"));
     EXPECT_EQ(rs.Fields(1).toByteArray(), QByteArrayLiteral("certificate bytes"));
+    rs.Close();
+    // The photo as shown (the JPEG 2000 face converted), the signature as scanned.
+    rs = hostDb().Execute(QStringLiteral("select p.Image, s.Image from Users u join UserImages p on p.UserImageId = u.PhotoID"
+                                         " join UserImages s on s.UserImageId = u.SignatureId where u.HostUserId = ?"), {id});
+    ASSERT_FALSE(rs.EOF_());
+    const QByteArray photo = rs.Fields(0).toByteArray();
+    EXPECT_TRUE(photo.startsWith("\xFF\xD8"));
+    const QImage image = imaging::DecodeImage(photo);
+    EXPECT_TRUE(near(image.pixelColor(image.width() / 2, image.height() / 2), kFace));
+    EXPECT_EQ(rs.Fields(1).toByteArray(), jpeg(kSignature));
     rs.Close();
 }
 
