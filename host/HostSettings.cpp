@@ -30,6 +30,7 @@ HostSettings HostSettings::load(const QString& file)
     s.dateFormat = ini.value(QStringLiteral("DateFormat"), s.dateFormat).toString();
     s.use24HourTime = ini.value(QStringLiteral("24HourTimeFormat"), s.use24HourTime).toBool();
     s.scannerFolder = ini.value(QStringLiteral("ScannerFolder"), s.scannerFolder).toString();
+    s.deviceConfigPlugin = ini.value(QStringLiteral("DeviceConfigPlugin"), s.deviceConfigPlugin).toBool();
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (const QString& key : ini.childKeys()) {
@@ -48,12 +49,13 @@ bool HostSettings::save(const QString& file) const
     ini.setValue(QStringLiteral("ComputerName"), computerName);
     ini.setValue(QStringLiteral("UserID"), userId);
     ini.setValue(QStringLiteral("OperatorId"), operatorId);
-    ini.setValue(QStringLiteral("WorkstationId"), workstationId);
+    if (workstationId > 0) ini.setValue(QStringLiteral("WorkstationId"), workstationId);
     ini.setValue(QStringLiteral("ServerName"), serverName);
     ini.setValue(QStringLiteral("EnableCustomize"), enableCustomize);
     ini.setValue(QStringLiteral("DateFormat"), dateFormat);
     ini.setValue(QStringLiteral("24HourTimeFormat"), use24HourTime);
     if (!scannerFolder.isEmpty()) ini.setValue(QStringLiteral("ScannerFolder"), scannerFolder);
+    ini.setValue(QStringLiteral("DeviceConfigPlugin"), deviceConfigPlugin);
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (auto it = enrollmentStationDevices.cbegin(); it != enrollmentStationDevices.cend(); ++it)

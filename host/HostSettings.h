@@ -10,7 +10,9 @@ struct HostSettings {
     QString computerName;               // this workstation's name; locks are held under it
     int32_t userId = 1;                 // the operator's user id
     int32_t operatorId = 1;             // the operator (HostOperators) and the key of the operator's profiles
-    int32_t workstationId = 1;          // this workstation; echoes of its own messages are told by it
+    // This workstation; echoes of its own messages are told by it. 0: the computer's row in the
+    // workstation table (made on its first log-on).
+    int32_t workstationId = 0;
     QString serverName;                 // the database server's name (root text of the folder tree)
     bool enableCustomize = false;       // customised texts and screen customisation
     QString dateFormat = QStringLiteral("M/d/yyyy");
@@ -21,6 +23,8 @@ struct HostSettings {
     // The folder of scan descriptions the stand-in ID scanner replays ([Host] ScannerFolder); none: no
     // scanner on this workstation.
     QString scannerFolder;
+    // The device-configuration plug-in is installed ([Host] DeviceConfigPlugin=false leaves it out).
+    bool deviceConfigPlugin = true;
 
     // The machine's own name as computer name, the rest as above.
     static HostSettings defaults();

@@ -1,4 +1,5 @@
 #include "host/SetUp.h"
+#include "host/StandInDeviceConfig.h"
 
 #include "host/CredentialClasses.h"
 #include "host/Schema.h"
@@ -86,6 +87,7 @@ void RegisterOutsideClasses()
     hostapi::RegisterClass<hostapi::CredentialSupport>([] { return std::make_shared<StandInCredentialSupport>(); });
     hostapi::RegisterClass<hostapi::FunctionSupport>([] { return std::make_shared<StandInFunctionSupport>(); });
     RegisterCredentialClasses();
+    RegisterDeviceConfig();
 }
 
 } // namespace host

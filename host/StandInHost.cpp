@@ -1,6 +1,7 @@
 #include "host/StandInHost.h"
 
 #include "host/Operators.h"
+#include "host/WorkstationDelivery.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -154,27 +155,64 @@ public:
     QVector<PendingCommand> pending;
 };
 
+namespace {
+
+// The computer's workstation id: its row in Workstations, made when it has none. An id named in the
+// settings is taken when no other computer has it, so that two computers never drop each other's
+// messages as their own echoes.
+int32_t resolveWorkstation(adodb::Connection& c, const QString& computerName, int32_t named)
+{
+    auto own = c.Execute(QStringLiteral("select WorkstationId from Workstations where lower(ComputerName) = lower(?)"),
+                         {computerName});
+    const int32_t ownId = own.EOF_() ? 0 : own.Fields(0).toInt();
+    own.Close();
+    if (named > 0) {
+        auto holder = c.Execute(QStringLiteral("select ComputerName from Workstations where WorkstationId = ?"), {named});
+        const bool taken = !holder.EOF_() && holder.Fields(0).toString().compare(computerName, Qt::CaseInsensitive) != 0;
+        holder.Close();
+        if (!taken) {
+            if (ownId == 0)
+                c.Execute(QStringLiteral("insert into Workstations (WorkstationId, ComputerName, EnrollmentStationPort)"
+                                         " values (?, ?, 0)"),
+                          {named, computerName});
+            return named;
+        }
+        qWarning("Workstation id %d belongs to another computer; this computer's own id is used", int(named));
+    }
+    if (ownId > 0) return ownId;
+    // Two computers starting at once may pick the same number: the unique key refuses the second,
+    // which takes the next one.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const int32_t next = c.ExecuteScalar(QStringLiteral("select coalesce(max(WorkstationId), 0) + 1 from Workstations")).toInt();
+            c.Execute(QStringLiteral("insert into Workstations (WorkstationId, ComputerName, EnrollmentStationPort) values (?, ?, 0)"),
+                      {next, computerName});
+            return next;
+        } catch (const platform::ComError&) {
+            if (attempt >= 3) throw;
+            auto again = c.Execute(QStringLiteral("select WorkstationId from Workstations where lower(ComputerName) = lower(?)"),
+                                   {computerName});
+            if (!again.EOF_()) return again.Fields(0).toInt();
+        }
+    }
+}
+
+} // namespace
+
 // ---- Construction ----
 StandInHost::StandInHost(const QString& connectionString, HostSettings settings)
     : connectionString_(connectionString), settings_(std::move(settings)), connection_(adodb::Connection::Create()),
       security_(std::make_unique<HostSecurity>(*this)), controllers_(std::make_unique<BatchControllers>(*this))
 {
     connection_->Open(connectionString_);
-    // The workstation record (reader station port) of this computer, made on its first log-on.
+    // The workstation record (reader station port) of this computer, made on its first log-on; its id is
+    // the workstation's, unless the settings name one.
     try {
-        auto rs = connection_->Execute(QStringLiteral("select count(*) from Workstations where lower(ComputerName) = lower(?)"),
-                                       {settings_.computerName});
-        if (!rs.EOF_() && rs.Fields(0).toInt() == 0) {
-            auto taken = connection_->Execute(QStringLiteral("select count(*) from Workstations where WorkstationId = ?"),
-                                              {settings_.workstationId});
-            if (!taken.EOF_() && taken.Fields(0).toInt() == 0)
-                connection_->Execute(QStringLiteral("insert into Workstations (WorkstationId, ComputerName, EnrollmentStationPort)"
-                                                    " values (?, ?, 0)"),
-                                     {settings_.workstationId, settings_.computerName});
-        }
+        settings_.workstationId = resolveWorkstation(*connection_, settings_.computerName, settings_.workstationId);
     } catch (const platform::ComError& e) {
         // A database without the host's tables yet: the set-up creates them; nothing else needs this row.
         qWarning("Workstation record not written: %s", qPrintable(e.Description()));
+        if (settings_.workstationId <= 0) settings_.workstationId = 1;
     }
     if (!currentHost()) currentHost() = this;
 }
@@ -249,6 +287,8 @@ void StandInHost::LogEvent(const QString& action, const QString& objectType, int
                                                 " values (?, ?, ?, ?)"),
                                  {now, eventCode, SoftwareEventText(eventCode, action, objectType, objectId, objectName, now),
                                   settings_.workstationId});
+            // Leaves with the commit.
+            connection_->Notify(QString::fromLatin1(WorkstationDelivery::Channel));
             connection_->CommitTrans();
         } catch (...) {
             connection_->RollbackTrans();
@@ -391,6 +431,7 @@ void StandInHost::SendSyncData(const QString& component, int32_t action, const Q
                                             " values (?, ?, ?, ?, ?, ?)"),
                              {QDateTime::currentDateTime(), component, action, data.toString(), workstationId.toString(),
                               settings_.computerName});
+        connection_->Notify(QString::fromLatin1(WorkstationDelivery::Channel));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "host/SetUp.h"
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
+#include "host/WorkstationDelivery.h"
 #include "platform/registry/Registry.h"
 #include "typelib/Tessivar.h"
 
@@ -17,23 +18,39 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 void complain(const QString& text, bool quiet)
 {
     std::fprintf(stderr, "tessivar-host: %s\n", qPrintable(text));
-    if (!quiet) QMessageBox::critical(nullptr, QStringLiteral("Tessivar host"), text);
+    if (!quiet && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QStringLiteral("Tessivar host"), text);
+}
+
+// The help and the database set-up need no display: a server without one runs them too.
+bool runsWithoutWindows(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all" || arg == "--set-up-only"
+            || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    const bool headless = runsWithoutWindows(argc, argv);
+    std::unique_ptr<QCoreApplication> application(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setOrganizationName(QStringLiteral("Tessivar"));
     QCoreApplication::setApplicationName(QStringLiteral("tessivar-host"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    if (!headless) QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Starts the enrolment component on a database, as the host product does."));
@@ -121,8 +138,19 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return true;
         };
+        // The other workstations' events and messages, and this one's own echoes, from the event loop.
+        host::WorkstationDelivery delivery(*hostObject);
+        delivery.onSoftwareEvent = [&tessivar](int32_t eventNumber, const QString& text) {
+            typelib::SoftwareEventMessage message{eventNumber, text};
+            tessivar.OnSoftwareEvent(message);
+        };
+        delivery.onSyncData = [&tessivar](const QString& component, int32_t action, const QString& data, const QString& sender) {
+            tessivar.OnSyncData(component, action, data, sender, QString());
+        };
+        delivery.start();
         tessivar.Show(hostObject, connectionString, parent, photoFolder, dataFolder);
         result = app.exec();
+        delivery.stop();
         parent->window()->onCloseRequested = nullptr;
     }
     try {

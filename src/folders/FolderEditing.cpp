@@ -353,6 +353,7 @@ bool VerifyNodeNameUnique(const QString& name, const QString& kind, int32_t grou
 }
 
 void SetPersonTemplatePicker(PersonTemplatePicker picker) { templatePicker() = std::move(picker); }
+bool HasPersonTemplatePicker() { return static_cast<bool>(templatePicker()); }
 
 void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, controls::TreeView& tree)
 {

@@ -49,6 +49,8 @@ bool VerifyNodeNameUnique(const QString& name, const QString& kind, int32_t grou
 void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, controls::TreeView& tree);
 using PersonTemplatePicker = std::function<void(QWidget* parent)>;
 void SetPersonTemplatePicker(PersonTemplatePicker picker);
+// Whether a person template picker is there to be opened.
+bool HasPersonTemplatePicker();
 // Makes the person from the template: its row, field values with new automatic numbers, memberships
 // and its own image copies, all or nothing. The new HostUserId; 0 when nothing was made.
 int32_t AddPersonFromPersonTemplate(int32_t templateId, const QString& photoFolder);

@@ -34,15 +34,17 @@ QStringList entryOf(const controls::DataObject& Data)
     return Data.Files().first().split(QLatin1Char(','));
 }
 
-// One line for each person someone holds locked; empty when none is.
-QString lockedPersonLines(const QStringList& ids)
+// One line for each person someone holds locked (other computers only, when exceptComputer is given);
+// empty when none is.
+QString lockedPersonLines(const QStringList& ids, const QString& exceptComputer = {})
 {
     QString lines;
     hostapi::NTConnection& host = core::Host();
     for (const QString& id : ids) {
         QString userName;
         QString computerName;
-        if (host.ComponentIsLocked(kPersonsComponent, id.toInt(), userName, computerName))
+        if (host.ComponentIsLocked(kPersonsComponent, id.toInt(), userName, computerName)
+            && (exceptComputer.isEmpty() || computerName != exceptComputer))
             lines += QStringLiteral("\r\nPersonID ") + id + QStringLiteral(" is in-use by ") + userName +
                      QStringLiteral(" on ") + computerName;
     }
@@ -178,6 +180,17 @@ void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& E
             core::Host().LogEvent(mPublic::GetResourceString(661), QStringLiteral("Persons"), 0,
                                   QString::number(entry.size()), 1211);
     });
+}
+
+bool RefusedForLocksElsewhere(const QVector<int32_t>& HostUserIds, const QString& cancelled)
+{
+    QStringList ids;
+    for (const int32_t id : HostUserIds) ids << QString::number(id);
+    const QString lines = lockedPersonLines(ids, core::Host().ComputerName());
+    if (lines.isEmpty()) return false;
+    ui::MsgBox(QStringLiteral("The following people are currently locked. ") + cancelled + QStringLiteral("\r\n") + lines,
+               ui::vbInformation, ui::applicationTitle());
+    return true;
 }
 
 } // namespace mainview

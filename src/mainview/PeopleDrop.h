@@ -2,6 +2,8 @@
 // Persons dragged from the people list onto a group or folder of the tree. The drag data is one entry
 // of the file-list format: the listed node's key and the persons' ids, joined by commas ("PF12,1044,1051").
 #include <QString>
+#include <QVector>
+#include <cstdint>
 
 namespace controls {
 class DataObject;
@@ -21,5 +23,9 @@ void StartPeopleDrag(controls::ListView& people, controls::TreeView& tree, contr
 void PeopleDragOver(controls::TreeView& tree, controls::DataObject& Data, int& Effect, double x, double y);
 // The drop: move or copy by where the two nodes stand, after the operator's answer; one event 1211.
 void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& Effect, double x, double y);
+
+// Refuses a change of the persons' memberships while another computer holds one of them locked: the
+// box names each such person, after "The following people are currently locked. " and the cancelled text.
+bool RefusedForLocksElsewhere(const QVector<int32_t>& HostUserIds, const QString& cancelled);
 
 } // namespace mainview

@@ -423,6 +423,8 @@ void frmMainView::buildControls()
     connect(RightBottomPane, &controls::PictureBox::Resize, this, [this] { RightBottomPane_Resize(); });
     connect(Splitter, &controls::Splitter::Resize, this, [this](const QList<int>& panes) { Splitter_Resize(panes); });
     buildTreeMenu();
+    buildMenus();
+    buildPersonPopup();
     connectHandlers();
 }
 
@@ -525,6 +527,9 @@ void frmMainView::Form_Load()
         mPublic::InitSharedData(this);
         step(9);
         LoadPersistedSettings();
+        mnuViewChild[0]->setChecked(core::ShowLastAccess);
+        mnuViewChild[1]->setChecked(core::ShowUDFSummary);
+        mnuViewChild[2]->setChecked(core::ShowLastDoorName);
         step(10);
         mPublic::LoadPeopleListHeader(*lvwPeople, false);
         UpdateUDFSummaryHeader();
@@ -627,28 +632,6 @@ void frmMainView::SetAppBusy(bool busy)
             m_PreviousOwner = replaced;
         }
     });
-}
-
-void frmMainView::onRefreshEvent()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.onRefreshEvent"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        const controls::Node node = tvwPersonFolders->SelectedItem();
-        if (node) SelectNode(node);
-        step(2);
-        mPublic::UpdateStatusBar();
-    });
-}
-
-void frmMainView::OnSyncData(const QString&, int32_t, const QVariant&, const QString&, const QString&)
-{
-    // Tree changes of other workstations reach this workstation at its next load of the tree.
-}
-
-void frmMainView::OnSoftwareEvent(int32_t, const QString&)
-{
-    // Person and credential changes of other workstations show at the next refresh (F5).
 }
 
 // ---- Panes ----
@@ -805,53 +788,4 @@ void frmMainView::Form_Unload()
 void frmMainView::ReleaseLocalizer()
 {
     if (customization_) customization_->ReleaseLocalizer();
-}
-
-// ---- Persisted view settings ----
-// Each operator's switches, node, pane height and window height will be kept in the profile tables;
-// until then every start uses the defaults.
-
-void frmMainView::LoadPersistedSettings()
-{
-    core::ShowLastDoorName = false;
-    core::ShowLastAccess = false;
-    core::ShowUDFSummary = false;
-}
-
-void frmMainView::SavePersistedSettings() {}
-
-QString frmMainView::LoadPersistedNodeKey() { return mPersonFolderSupport::PersonNodeKey::Group(mPersonFolderSupport::EveryoneGroupId); }
-
-void frmMainView::SavePersistedNodeKey(const QString&) {}
-
-void frmMainView::LoadPersistedProperties()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.LoadPersistedProperties"));
-    frame.run([&](core::Step& step) {
-        step(4);
-        const bool explorePressed =
-            tbrSearch->Buttons().Item(QStringLiteral("EXPLORE")).Value() == controls::tbrPressed;
-        const int toolbarHeight = tbrSearch->Height();
-        Splitter->Panes(0).setHeight(explorePressed ? toolbarHeight + m_TreeHeight : toolbarHeight);
-    });
-}
-
-void frmMainView::SavePersistedProperties() {}
-
-// ---- Menus ----
-
-void frmMainView::ApplyToolMenuPermissions() {}
-void frmMainView::ApplyFileMenuPermissions() {}
-void frmMainView::UpdateUDFSummaryHeader()
-{
-    core::ErrorFrame frame(QStringLiteral("frmMainView.UpdateUDFSummaryHeader"));
-    frame.run([&](core::Step& step) {
-        step(1);
-        // The rows carry their field values only when they were read with the summary on.
-        if (core::ShowUDFSummary) LoadPeoplePaneV3(QString());
-        step(2);
-        auto& columns = lvwPeople->ColumnHeaders();
-        const int last = qMin(columns.Count(), 4 + mPublic::PeopleListUDFColumns);
-        for (int index = 5; index <= last; ++index) columns.Item(index).setWidth(core::ShowUDFSummary ? 2000 : 0);
-    });
 }

@@ -48,7 +48,8 @@ class ScreenCustomization;
 class frmMainView : public QMainWindow,
                     public hostapi::QueryBuilderParent,
                     public PersonEditorParent,
-                    public typelib::CredentialParent {
+                    public typelib::CredentialParent,
+                    public hostapi::Parent {
     Q_OBJECT
 public:
     static frmMainView& instance();
@@ -84,11 +85,17 @@ public:
     // window owns it again.
     void SetAppBusy(bool busy) override;
     void Callback(const QString& Component, int32_t Id, const QString& Operation, const QString& Data) override;
+    // F5: the people list refilled for the selected node (after the save question) and the status bar.
     void onRefreshEvent();
     void OnSyncData(const QString& sType, int32_t lData, const QVariant& vData, const QString& Sender,
                     const QString& Recipient);
     void OnSoftwareEvent(int32_t eventNumber, const QString& text);
     void QueryBuilderCallback(const QString& Reason, const QString& SearchResultsTable) override;
+    // A person changed elsewhere: "ADD", "DELETE", "MODIFY" or "REFRESH" (any letter case), then the
+    // status bar.
+    void OnExternalPersonChange(const QString& Action, int32_t& HostUserId);
+    // A credential changed elsewhere: the status bar is recounted.
+    void OnExternalCredentialChange(const QString& Action, int32_t CredentialId);
 
     // The window that owns the search dialogs.
     QWidget* hwnd() override { return this; }
@@ -99,6 +106,31 @@ public:
     // Tools "User &Defined Fields..." (permission 36): the save question, the setup's lock, then the
     // setup modally; the setup releases the lock when it closes.
     void mnuToolUserDefinedFields_Click();
+    // Tools "&Device Configuration...": the plug-in, modal, with this window, the host and the connection.
+    void mnuToolDeviceConfiguration_Click();
+
+    // ---- Menus (frmMainViewMenus.cpp) ----
+    void mnuFileChild_Click(int Index);
+    void mnuViewChild_Click(int Index);
+    void mnuToolchild_Click(int Index);
+    void mnuHelpChild_Click();
+    bool IsDeviceConfigPluginInstalled();
+    // The people list's field columns 5 to 18 shown (2000 twips, after a refill) or hidden.
+    void UpdateUDFSummaryHeader();
+
+    // ---- The person popup and person deletion (frmMainViewPersons.cpp) ----
+    void mnuPersonPopupChild_Click(int Index);
+    // Opens the group editor for the person rows of the list: all of them, or the selected ones.
+    void MultiplePersonEdit(controls::ListView& List, bool AllRows);
+    // Selected rows of the list, special rows included.
+    int32_t CountSelectedItems(controls::ListView& List);
+    void AppendCredentialsAssignedToPerson(int32_t HostUserId, QString& CredentialIds);
+    // Queues "DELETE_CREDENTIAL" on every controller holding a listed credential, in one host batch.
+    // False when the queueing failed (reported).
+    bool SubmitCredentialsForDeletion(const QString& CredentialIds);
+    void DeletePeopleFromListAsBatch2();
+    // Sets the person popup's items for the selection, the node and the operator's rights.
+    void SetUpPersonPopup(bool RemoveAllowed);
 
     // Refills the people list for the tree's selected node (the argument is not read).
     void LoadPeoplePaneV3(const QString& unused = {});
@@ -128,6 +160,18 @@ public:
     // The tree menu and its fifteen items.
     QMenu* mnuPersonGroupPopUp = nullptr;
     QList<QAction*> mnuPersonGroupPopupChild;
+    // The menu bar: File, View, Tools and Help, and their items by index.
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuTools = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QList<QAction*> mnuFileChild;
+    QList<QAction*> mnuViewChild;
+    QList<QAction*> mnuToolchild;
+    QList<QAction*> mnuHelpChild;
+    // The people list's person menu and its eight items.
+    QMenu* mnuPersonPopup = nullptr;
+    QList<QAction*> mnuPersonPopupChild;
     QPixmap imgDrag;
     QPixmap imgNoDrop;
     controls::ImageList* imlSearch = nullptr;
@@ -188,7 +232,8 @@ private:
     // Menu items and their rights.
     void ApplyToolMenuPermissions();
     void ApplyFileMenuPermissions();
-    void UpdateUDFSummaryHeader();
+    void buildMenus();
+    void buildPersonPopup();
 
     void connectHandlers();
 

@@ -168,6 +168,11 @@ void frmMainView::lvwPeople_Click()
         if (lvwPeople->ListItems().Count() == 0) return;
         const controls::ListItem row = lvwPeople->SelectedItem();
         if (!row) return;
+        step(2);
+        hostapi::Security& security = core::Host().security();
+        security.setComponentType(hostapi::HostComponentType::Person);
+        const bool removeAllowed = security.CanView() && security.CanSave()
+                                   && security.SubPermissions(QStringLiteral("Groups")).CanView;
         step(3);
         m_CurrentPersonItem = row;
         step(4);
@@ -177,8 +182,13 @@ void frmMainView::lvwPeople_Click()
             return;
         }
         step(5);
-        // The person popup comes with the person commands; until then a right click acts as a left one.
-        SelectPersonFromList();
+        if (!SelectPersonFromList()) return;
+        step(6);
+        if (row.isValid() && row.Tag().toInt() > 0 && m_PeopleMouseButton == controls::vbRightButton) {
+            SetUpPersonPopup(removeAllowed);
+            // The chosen item's triggered signal carries out its command.
+            ui::PopupMenu(mnuPersonPopup);
+        }
     });
 }
 

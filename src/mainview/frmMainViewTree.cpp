@@ -12,6 +12,7 @@
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleList.h"
+#include "mainview/PersonWindows.h"
 #include "mainview/TreePaneRules.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
@@ -30,8 +31,13 @@ constexpr int16_t kMinimumTreeHeight = 800;
 // The hot spot of the drag pictures.
 const QPoint kDragHotSpot(15, 15);
 
-// The menu item whose command comes with group edit: until then it is offered disabled.
-bool commandAwaited(int index) { return index == mainview::TreeMenuItem::EditPersons; }
+// Items whose window is not part of the component yet are offered disabled.
+bool commandAwaited(int index)
+{
+    if (index == mainview::TreeMenuItem::EditPersons) return !mainview::GroupEditAvailable();
+    if (index == mainview::TreeMenuItem::AddPersonFromTemplate) return !mPersonFolderSupport::HasPersonTemplatePicker();
+    return false;
+}
 
 // A dragged folder is moved under the node it is dropped on.
 constexpr bool kFolderMovesAvailable = true;
@@ -282,6 +288,9 @@ void frmMainView::mnuPersonGroupPopupChild_Click(int Index)
         case item::AddPerson:
             AddPersonToNode(*tvwPersonFolders);
             break;
+        case item::EditPersons:
+            MultiplePersonEdit(*lvwPeople, true);
+            break;
         case item::Search:
             if (SavePersonDataIfRequired() == ui::vbCancel) return;
             step(2);
@@ -296,7 +305,7 @@ void frmMainView::mnuPersonGroupPopupChild_Click(int Index)
             mPersonFolderSupport::ReloadPersonFolderPane(*tvwPersonFolders);
             break;
         default:
-            // Separators, and group edit, which comes with its own window.
+            // Separators.
             break;
         }
     });

@@ -48,7 +48,14 @@ public:
 private:
     void Timer1_Timer()
     {
-        if (caller_) caller_->ShowEx(ntConnection_, dbConnectionString_, parent_, photoPath_, appPath_);
+        // The start goes ahead even when the host has released its object meanwhile: the request was
+        // taken, and a start left pending would refuse every later one.
+        if (caller_) {
+            caller_->ShowEx(ntConnection_, dbConnectionString_, parent_, photoPath_, appPath_);
+        } else {
+            Tessivar keeper;
+            keeper.ShowEx(ntConnection_, dbConnectionString_, parent_, photoPath_, appPath_);
+        }
         // Release the caller, the host connection and the parent, then unload.
         caller_ = nullptr;
         ntConnection_.reset();
@@ -188,21 +195,28 @@ bool Tessivar::Shutdown(bool force)
         return false;
     }
     mPublic::WriteTraceLog(QStringLiteral("Tessivar.Shutdown: Shutting down..."));
+    const bool wasShuttingDown = core::ShuttingDown;
     core::ShuttingDown = true;
-    // The main window's close check may keep it open (an unsaved person the operator keeps).
+    // The main window's close check may keep it open (an unsaved person the operator keeps); the
+    // component then goes on working and its errors are shown again.
     const bool unloaded = !frmMainView::exists() || frmMainView::Unload();
+    if (!unloaded) core::ShuttingDown = wasShuttingDown;
     mPublic::WriteTraceLog(QStringLiteral("Tessivar.Shutdown: Shutdown complete."));
     return unloaded;
 }
 
+// Events reach the main window only while it is loaded: before the start and after the unload there is
+// no list or tree to bring up to date (and asking for the window would make one).
 void Tessivar::OnSoftwareEvent(SoftwareEventMessage& message)
 {
-    frmMainView::instance().OnSoftwareEvent(message.EventNumber, message.Text);
+    if (frmMainView::exists() && frmMainView::instance().isLoaded())
+        frmMainView::instance().OnSoftwareEvent(message.EventNumber, message.Text);
 }
 
 void Tessivar::OnSyncData(QString sType, int32_t lData, QVariant vData, QString sender, QString recipient)
 {
-    frmMainView::instance().OnSyncData(sType, lData, vData, sender, recipient);
+    if (frmMainView::exists() && frmMainView::instance().isLoaded())
+        frmMainView::instance().OnSyncData(sType, lData, vData, sender, recipient);
 }
 
 void Tessivar::setNTConnection(hostapi::NTConnectionPtr ntConnection)

@@ -6,10 +6,16 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/Window.h"
 #include "host/Operators.h"
+#include "host/SetUp.h"
+#include "host/StandInSupport.h"
+#include "credential/frmCredential.h"
+#include "person/frmPerson.h"
+#include "hostapi/OutsideObjects.h"
 #include "mainview/frmMainView.h"
 #include "typelib/Tessivar.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -176,14 +182,121 @@ TEST_F(StartupTest, ShutdownIsRefusedWhileBusyAndForceStillSilencesLaterBoxes)
     EXPECT_TRUE(boxes.records().isEmpty());
 }
 
+TEST_F(StartupTest, AShutdownTheOperatorRefusesLeavesErrorsShown)
+{
+    tessivar.ShowEx(host, connectionString(), parent);
+    frmPerson& editor = frmPerson::instance();
+    const int32_t person = hostDb().ExecuteScalar(QStringLiteral("select min(HostUserId) from Users where IsPersonTemplate = 0")).toInt();
+    ASSERT_TRUE(editor.LoadPerson(person, false));
+    editor.txtPersonName[1]->setText(QStringLiteral("Unsaved"));
+    ASSERT_TRUE(editor.HasRecordChanged());
+    boxes.answer(ui::vbCancel);   // the save question of the close check
+    EXPECT_FALSE(tessivar.Shutdown(false));
+    EXPECT_FALSE(core::ShuttingDown);
+    EXPECT_TRUE(frmMainView::exists());
+
+    boxes.clear();
+    mPublic::DisplayError(platform::ComError(-2147217900, QStringLiteral("later")), QStringLiteral("x.y"), QStringLiteral("1"));
+    EXPECT_EQ(boxes.messages().size(), 1);
+    editor.HidePerson();
+}
+
 TEST_F(StartupTest, ReShowBeforeTheStartHasFinishedDoesNothing)
 {
     tessivar.Show(host, connectionString(), parent);
-    tessivar.ReShow();
-    EXPECT_FALSE(frmMainView::exists());
     runStartTimer();
+    ASSERT_TRUE(frmMainView::exists());
+    QWidget other;
+    auto activate = [&](QWidget& w) {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    };
+    // Once started, ReShow brings the main window to the front.
+    ASSERT_TRUE(activate(other));
     tessivar.ReShow();
-    EXPECT_TRUE(frmMainView::exists());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&frmMainView::instance()));
+
+    // While another start is pending it leaves the windows as they are.
+    ASSERT_TRUE(activate(other));
+    tessivar.Show(host, connectionString(), parent);
+    ASSERT_TRUE(core::ShowPending);
+    tessivar.ReShow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+    runStartTimer();
+}
+
+// What the start hands to the outside objects and the editors, recorded.
+struct HandedOver {
+    adodb::ConnectionPtr credentialDb, functionDb;
+    hostapi::NTConnectionPtr credentialHost, functionHost;
+};
+HandedOver& handedOver()
+{
+    static HandedOver h;
+    return h;
+}
+class RecordingCredentialSupport : public host::StandInCredentialSupport {
+public:
+    void setDBConnection(adodb::ConnectionPtr connection) override
+    {
+        handedOver().credentialDb = connection;
+        host::StandInCredentialSupport::setDBConnection(connection);
+    }
+    void setNTConnection(hostapi::NTConnectionPtr ntConnection) override
+    {
+        handedOver().credentialHost = ntConnection;
+        host::StandInCredentialSupport::setNTConnection(ntConnection);
+    }
+};
+class RecordingFunctionSupport : public host::StandInFunctionSupport {
+public:
+    void Initialize(adodb::ConnectionPtr connection, hostapi::NTConnectionPtr ntConnection) override
+    {
+        handedOver().functionDb = connection;
+        handedOver().functionHost = ntConnection;
+        host::StandInFunctionSupport::Initialize(connection, ntConnection);
+    }
+};
+
+TEST_F(StartupTest, ShowExHandsTheConnectionsAndThePhotoFolderOn)
+{
+    handedOver() = {};
+    core::ReleaseCredentialSupportObject();
+    hostapi::RegisterClass<hostapi::CredentialSupport>([] { return std::make_shared<RecordingCredentialSupport>(); });
+    hostapi::RegisterClass<hostapi::FunctionSupport>([] { return std::make_shared<RecordingFunctionSupport>(); });
+    const QString photos = dir->filePath(QStringLiteral("Pictures"));
+    tessivar.ShowEx(host, connectionString(), parent, photos, QString());
+    host::RegisterOutsideClasses();
+    ASSERT_TRUE(core::g_DBConnection);
+    EXPECT_EQ(handedOver().credentialDb, core::g_DBConnection);
+    EXPECT_EQ(handedOver().functionDb, core::g_DBConnection);
+    EXPECT_EQ(handedOver().credentialHost, std::static_pointer_cast<hostapi::NTConnection>(host));
+    EXPECT_EQ(handedOver().functionHost, std::static_pointer_cast<hostapi::NTConnection>(host));
+    EXPECT_EQ(frmPerson::PhotoPath(), photos);
+    EXPECT_EQ(frmCredential::PhotoPath(), photos);
+    EXPECT_EQ(frmMainView::instance().PhotoPath(), photos);
+}
+
+TEST_F(StartupTest, AStartOutlivesTheObjectThatAskedForIt)
+{
+    {
+        typelib::Tessivar released;
+        released.Show(host, connectionString(), parent);
+    }
+    runStartTimer();
+    EXPECT_FALSE(core::ShowPending);
+    EXPECT_EQ(parent->count(QStringLiteral("Tessivar"), QStringLiteral("Load")), 1);
+    ASSERT_TRUE(frmMainView::exists());
+    // And the next request is taken.
+    boxes.answer(ui::vbNo);
+    frmMainView::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tessivar.Show(host, connectionString(), parent);
+    EXPECT_TRUE(core::ShowPending);
+    runStartTimer();
+    EXPECT_EQ(parent->count(QStringLiteral("Tessivar"), QStringLiteral("Load")), 2);
 }
 
 TEST_F(StartupTest, TheReconnectBringsTheSameConnectionBackWithTheRoleActive)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace adodb {
 
 using platform::ComError;
@@ -140,6 +142,14 @@ public:
 
     // Creates (or re-keys) an application role in this database; used by the host's set-up.
     void CreateApplicationRole(const QString& role, const QString& password);
+
+    // The engine's notifications between sessions (PostgreSQL LISTEN/NOTIFY). fn runs from the event
+    // loop, under context, whenever any session (this one included) has notified the channel and
+    // committed. False when the engine has none (SQLite): the caller polls instead.
+    bool Subscribe(const QString& channel, QObject* context, std::function<void()> fn);
+    // Notifies the channel's subscribers; inside a transaction the notification leaves at the commit
+    // and is dropped by a rollback. Nothing happens on an engine without notifications.
+    void Notify(const QString& channel);
 
     // For the layer's own use and for tests that need the server's session (pg_backend_pid).
     QSqlDatabase& database();
