@@ -18,7 +18,8 @@ protected:
     QString eventText(int32_t code, int32_t objectId, int32_t workstation = 2)
     {
         // Only the text is wanted: the host is not asked to log anything.
-        return otherHost(workstation)->SoftwareEventText(code, QStringLiteral("Changed"), QStringLiteral("Person"), objectId,
+        const auto raising = workstation == host->WorkstationId().toInt() ? host : otherHost(workstation);
+        return raising->SoftwareEventText(code, QStringLiteral("Changed"), QStringLiteral("Person"), objectId,
                                                          QStringLiteral("Some One"), QDateTime::currentDateTime());
     }
     std::shared_ptr<host::StandInHost> otherHost(int32_t workstation)

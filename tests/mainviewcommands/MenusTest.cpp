@@ -19,6 +19,7 @@ class MenusTest : public CommandsTest {
 protected:
     QAction* file(int index) { return menuItems(QStringLiteral("mnuFileChild")).value(index); }
     QAction* view(int index) { return menuItems(QStringLiteral("mnuViewChild")).value(index); }
+    QAction* item(const char* menu, int index) { return menuItems(QString::fromLatin1(menu)).value(index); }
     int udfWidth(int column) { return people().ColumnHeaders().Item(column).Width(); }
     QString profileValue(int32_t profile, const QString& property)
     {
@@ -33,25 +34,24 @@ TEST_F(MenusTest, ItemsFollowTheOperatorsRights)
     struct Case {
         const char* name;
         int32_t revoked;        // permission taken away; 0 none
-        bool withoutFindCard;   // the sub-permission "FindCardCredentials" taken away
-        QAction* (MenusTest::*menu)(int);
+                const char* menu;
         int index;
     } cases[] = {
-        {"batch enrolment", 37, false, &MenusTest::file, 0},
-        {"report manager", 20, false, &MenusTest::tool, tool::ReportManager},
-        {"badge designer", 77, false, &MenusTest::tool, tool::BadgeDesigner},
-        {"user-defined fields", 36, false, &MenusTest::tool, tool::UserDefinedFields},
-        {"device configuration", 75, false, &MenusTest::tool, tool::DeviceConfiguration},
-        {"preferences", 88, false, &MenusTest::tool, tool::Preferences},
+        {"batch enrolment", 37, "mnuFileChild", 0},
+        {"report manager", 20, "mnuToolchild", tool::ReportManager},
+        {"badge designer", 77, "mnuToolchild", tool::BadgeDesigner},
+        {"user-defined fields", 36, "mnuToolchild", tool::UserDefinedFields},
+        {"device configuration", 75, "mnuToolchild", tool::DeviceConfiguration},
+        {"preferences", 88, "mnuToolchild", tool::Preferences},
     };
     startComponent();
-    for (const Case& c : cases) EXPECT_TRUE((this->*c.menu)(c.index)->isEnabled()) << c.name;
+    for (const Case& c : cases) EXPECT_TRUE(item(c.menu, c.index)->isEnabled()) << c.name;
     closeMainWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ops::revokePermission(hostDb(), 1, c.revoked);
         startComponent();
-        EXPECT_FALSE((this->*c.menu)(c.index)->isEnabled());
+        EXPECT_FALSE(item(c.menu, c.index)->isEnabled());
         closeMainWindow();
         ops::grantPermission(hostDb(), 1, c.revoked);
     }

@@ -180,8 +180,8 @@ TEST_F(PersonsTest, CredentialsGoToTheControllersInPortionsPast4500Characters)
     startOnGroup();
     QVector<int32_t> chosen;
     for (int i = 0; i < 3; ++i) chosen << insertPerson(QStringLiteral("Card%1").arg(i), QStringLiteral("Cy"), group);
-    // About 2000 characters of ids per person; the controllers' ids pass 16 bits.
-    for (int32_t id : chosen) addCredentials(id, 400, {40000, 7});
+    // At least 3000 characters of ids per person; the controllers' ids pass 16 bits.
+    for (int32_t id : chosen) addCredentials(id, 600, {40000, 7});
     QVector<int32_t> credentialIds;
     for (auto rs = hostDb().Execute(QStringLiteral("select CredentialId from UserCredentials where HostUserId in (?, ?, ?)"),
                                     {chosen[0], chosen[1], chosen[2]});
@@ -192,9 +192,11 @@ TEST_F(PersonsTest, CredentialsGoToTheControllersInPortionsPast4500Characters)
     select(chosen);
     deleteSelected();
     const auto batches = host->batches().mid(batchesBefore);
-    // The text passes 4500 characters after the third person (from the bottom: the list is walked
-    // upwards) only when the ids are long: in any case more than one portion, each its own batch.
-    ASSERT_GE(batches.size(), 2);
+    // The text passes 4500 characters with the second person's ids: those two go at once, the third's
+    // after the first pass; each portion is its own batch.
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches[0].commands.size(), 2 * 600 * 2);
+    EXPECT_EQ(batches[1].commands.size(), 600 * 2);
     QSet<int32_t> deleted40000, deleted7;
     for (const auto& batch : batches) {
         EXPECT_EQ(batch.controllerCount, 2);
