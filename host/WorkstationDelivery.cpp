@@ -4,6 +4,10 @@
 
 namespace host {
 
+namespace {
+constexpr int kNotifiedPollInterval = 5000;   // ms
+}
+
 WorkstationDelivery::WorkstationDelivery(const StandInHost& host, int pollInterval)
     : connection_(adodb::Connection::Create()), pollInterval_(pollInterval)
 {
@@ -26,7 +30,10 @@ void WorkstationDelivery::start()
         // Handed over after the current event, never inside the call that wrote the row.
         QTimer::singleShot(0, this, [this] { deliverPending(); });
     });
-    if (!notified_) poll_.start();
+    // With notifications a slow read still runs, so that a notification missed (a lost session) delays
+    // the rows only for a while.
+    poll_.setInterval(notified_ ? kNotifiedPollInterval : pollInterval_);
+    poll_.start();
 }
 
 void WorkstationDelivery::stop()

@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     auto parent = std::make_shared<host::HostParent>();
     parent->window()->show();
     parent->window()->appendLog(QStringLiteral("Database: %1").arg(demoDatabase ? demoFile : QStringLiteral("as given")));
+    parent->window()->appendLog(QStringLiteral("Workstation: %1 (%2)").arg(hostObject->WorkstationId().toString(), settings.computerName));
 
     const QString photoFolder = QDir(dataFolder).filePath(QStringLiteral("Photos"));
     QDir().mkpath(photoFolder);

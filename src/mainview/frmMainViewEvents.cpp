@@ -178,6 +178,7 @@ void frmMainView::OnSyncData(const QString&, int32_t lData, const QVariant& vDat
             return;
         }
         step(4);
-        SelectNode(tree.SelectedItem());
+        // The node removed may have been the selected one: then there is nothing to list again.
+        if (const controls::Node selected = tree.SelectedItem()) SelectNode(selected);
     });
 }

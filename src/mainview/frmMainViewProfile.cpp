@@ -37,7 +37,9 @@ void ApplyProfileProperty(const QString& property, const QString& value, ViewPro
     if (name == QLatin1String("persongrouppane_height")) {
         view.treeHeight = objectDefault ? int16_t(1200) : ProfileInteger(value);
     } else if (name == QLatin1String("explorerbutton_state")) {
-        view.explorePressed = !objectDefault && core::LeadingNumber(value) != 0;
+        // The object's default is the button as the window defines it (pressed, the tree open): a new
+        // profile does not start with the tree shut.
+        if (!objectDefault) view.explorePressed = core::LeadingNumber(value) != 0;
     } else if (name == QLatin1String("mainform_height")) {
         if (objectDefault) return;
         const double height = core::LeadingNumber(value);

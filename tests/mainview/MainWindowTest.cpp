@@ -367,11 +367,12 @@ TEST_F(MainWindowTest, F5RefreshesWhateverControlHasTheFocusAndWhateverShiftKeys
     for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                                   Qt::ControlModifier | Qt::AltModifier}) {
         w.StatusBar1->Panels().Item(1).setText("Loading...");
-        w.setWindowTitle("Tessivar");
+        w.lvwPeople->ListItems().Clear();
         w.activateWindow();
         w.lvwPeople->setFocus();
         QTest::keyClick(w.lvwPeople->view(), Qt::Key_F5, modifiers);
-        EXPECT_EQ(w.windowTitle(), "Tessivar - TESTSERVER\\Everyone");
+        // The list is filled again for the selected node.
+        EXPECT_GT(w.lvwPeople->ListItems().Count(), 4);
         EXPECT_NE(w.StatusBar1->Panels().Item(1).Text(), "Loading...");
     }
 }

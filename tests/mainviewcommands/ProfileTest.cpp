@@ -37,7 +37,7 @@ TEST_F(ProfileTest, StoredPropertiesAreReadByTheirRules)
     } cases[] = {
         {"PersonGroupPane_Height", "Use Object Default", 1200, -1, 0},
         {"PersonGroupPane_Height", "2500", 2500, -1, 0},
-        {"ExplorerButton_State", "Use Object Default", -1, 0, 0},
+        {"ExplorerButton_State", "Use Object Default", -1, -1, 0},
         {"ExplorerButton_State", "0", -1, 0, 0},
         {"ExplorerButton_State", "1", -1, 1, 0},
         {"ExplorerButton_State", "7", -1, 1, 0},

@@ -2,6 +2,8 @@
 // folder drag; and the people list's field columns while the summary is off.
 #include "mainviewinteraction/InteractionFixture.h"
 
+#include "folders/FolderEditing.h"
+
 #include "platform/controls/Splitter.h"
 #include "platform/controls/Toolbar.h"
 #include "platform/window/Window.h"
@@ -62,7 +64,11 @@ TEST_F(TreePaneTest, ARightClickListsTheNodePressedAndOffersItsMenu)
 
     EXPECT_EQ(rightClick(QStringLiteral("ROOT")), "e--e----e-eeeee");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3026));
+    // A person from a template is offered once a template picker is there.
+    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edede-----ee--");
+    mPersonFolderSupport::SetPersonTemplatePicker([](QWidget*) {});
     EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-eeede-----ee--");
+    mPersonFolderSupport::SetPersonTemplatePicker({});
     EXPECT_EQ(rightClick(QStringLiteral("SEARCH")), "----de-----dd--");
     // A left click shows no menu; a right click on empty space neither.
     boxes.clear();
