@@ -18,15 +18,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 void complain(const QString& text, bool quiet)
 {
     std::fprintf(stderr, "tessivar-host: %s\n", qPrintable(text));
-    if (!quiet && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QStringLiteral("Tessivar host"), text);
+    if (!quiet) QMessageBox::critical(nullptr, QStringLiteral("Tessivar host"), text);
 }
 
 // The help and the database set-up need no display: a server without one runs them too.
@@ -45,12 +43,14 @@ bool runsWithoutWindows(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The set-up draws the demo pictures, which needs a GUI application but no screen: without windows
+    // to show, the offscreen platform serves.
     const bool headless = runsWithoutWindows(argc, argv);
-    std::unique_ptr<QCoreApplication> application(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
-    QCoreApplication& app = *application;
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tessivar"));
     QCoreApplication::setApplicationName(QStringLiteral("tessivar-host"));
-    if (!headless) QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Starts the enrolment component on a database, as the host product does."));
