@@ -3,22 +3,36 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStringList>
 
 namespace host {
 
 HostWindow::HostWindow()
 {
     setWindowTitle(QStringLiteral("Tessivar host"));
-    log_ = new QPlainTextEdit(this);
+    auto* split = new QSplitter(this);
+    log_ = new QPlainTextEdit(split);
     log_->setReadOnly(true);
     log_->setObjectName(QStringLiteral("txtCallbackLog"));
-    setCentralWidget(log_);
-    resize(640, 320);
+    commandSets_ = new QPlainTextEdit(split);
+    commandSets_->setReadOnly(true);
+    commandSets_->setObjectName(QStringLiteral("txtCommandSets"));
+    commandSets_->setPlaceholderText(QStringLiteral("Command sets sent to the controllers"));
+    setCentralWidget(split);
+    resize(960, 320);
 }
 
 void HostWindow::appendLog(const QString& line)
 {
     log_->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + line);
+}
+
+void HostWindow::appendCommandSets(const QStringList& lines)
+{
+    const QString at = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+    if (lines.isEmpty()) commandSets_->appendPlainText(at + QStringLiteral("  Batch without command sets"));
+    for (const QString& line : lines) commandSets_->appendPlainText(at + QStringLiteral("  ") + line);
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)

@@ -5,9 +5,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QPlainTextEdit;
+
 
 namespace host {
 
@@ -16,6 +18,8 @@ class HostWindow : public QMainWindow {
 public:
     HostWindow();
     void appendLog(const QString& line);
+    // The command sets of one batch submitted to the controllers, listed beside the callback log.
+    void appendCommandSets(const QStringList& lines);
     // Asked when the operator closes the window: answers whether the host may close (the component agreed).
     std::function<bool()> onCloseRequested;
 
@@ -24,6 +28,7 @@ protected:
 
 private:
     QPlainTextEdit* log_;
+    QPlainTextEdit* commandSets_;
 };
 
 class HostParent : public hostapi::Parent {

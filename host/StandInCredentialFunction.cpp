@@ -10,6 +10,8 @@ namespace host {
 namespace {
 
 constexpr int16_t kFunctionGroupFunction = 32;
+constexpr int16_t kIndexedCommandFunction = 29;
+constexpr int16_t kThreatLevelFunction = 41;
 constexpr int kFirstMasterZone = 192;
 
 std::weak_ptr<adodb::Connection>& outsideConnection()
@@ -121,7 +123,16 @@ void StandInCredentialFunction::Load(int32_t credentialFunctionId, const QString
         entry->ControllerName = entries.Fields(3).toString();
         controllers_.append(entry);
     }
+    // The zone byte of an indexed command or threat level function names the command or the level.
     for (auto& entry : controllers_) {
+        if (FunctionIndex == kIndexedCommandFunction) {
+            entry->ZoneName = IndexedCommandName(StandInHost::current(), entry->Zone);
+            continue;
+        }
+        if (FunctionIndex == kThreatLevelFunction) {
+            entry->ZoneName = nameOf(c, QStringLiteral("select Name from ThreatLevels where ThreatID = ?"), {int(entry->Zone)});
+            continue;
+        }
         entry->ZoneName = entry->Zone < kFirstMasterZone
             ? nameOf(c, QStringLiteral("select Name from ControllerControlZones where ControllerID = ? and ControlZoneIndex = ?"),
                      {entry->ControllerID, int(entry->Zone)})

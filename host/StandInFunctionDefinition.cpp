@@ -24,7 +24,6 @@ constexpr int16_t kIndexedCommandFunction = 29;
 constexpr int16_t kThreatLevelFunction = 41;
 constexpr int kFirstMasterZone = 192;
 constexpr int kDeadmanMaximum = 65000;
-constexpr int32_t kFirstIndexedCommandText = 1737;   // the names of indexed commands 1 to 12
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kMasterRole = Qt::UserRole + 1;
@@ -230,7 +229,7 @@ void StandInFunctionDefinitionController::fillSingleParameter(Kind kind)
         QComboBox& combo = *c_.cmbSingleParmIndexedCmd;
         combo.clear();
         for (int n = 1; n <= 12; ++n)
-            addItem(combo, text(kFirstIndexedCommandText + n - 1, QStringLiteral("Indexed Command %1"), QString::number(n)), n);
+            addItem(combo, IndexedCommandName(host_.get(), n), n);
         combo.setCurrentIndex(-1);
     } else {
         QComboBox& combo = *c_.cmbsingleParmThreatLevel;

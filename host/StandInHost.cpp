@@ -501,6 +501,13 @@ void StandInHost::EndTran()
             throw;
         }
     });
+    if (onBatchSubmitted) {
+        Batch batch;
+        batch.workstationId = settings_.workstationId;
+        batch.controllerCount = count;
+        for (const auto& c : commands) batch.commands.append({c.controllerId, c.command, c.credentialId});
+        onBatchSubmitted(batch);
+    }
 }
 
 hostapi::Controllers& StandInHost::controllers() { return *controllers_; }

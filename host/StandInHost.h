@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,8 @@ public:
     QVector<Request> requests();        // "ShowHelp", "RefreshSchedule", "DownloadMarkedCredentials"
     QVector<int32_t> helpContexts();    // the ShowHelp requests only
     bool batchOpen() const { return batchDepth_ > 0; }
+    // Told of every batch of command sets once it is submitted (the host's window lists them).
+    std::function<void(const Batch&)> onBatchSubmitted;
 
     // The text of a software event: values 0 event number, 1 time, 2 operator id, 3 computer name,
     // 4 workstation id, 5 object type, 6 action, 7 object id, 8 object name (commas inside the texts

@@ -156,6 +156,15 @@ QString StandInFunctionSupport::GetFunctionName(int16_t functionNumber)
     return rs.Fields(1).toString();
 }
 
+QString IndexedCommandName(hostapi::NTConnection* host, int number)
+{
+    constexpr int32_t kFirstIndexedCommandText = 1737;   // the names of indexed commands 1 to 12
+    QString name = host ? host->GRS(kFirstIndexedCommandText + number - 1, QString::number(number), {}, {}, {}, {}, {}, {}, {}, {})
+                        : QString();
+    if (name.isEmpty()) name = QStringLiteral("Indexed Command %1").arg(number);
+    return name;
+}
+
 bool StandInFunctionSupport::IsDoorGroupFunction(int16_t n) { return (n >= 1 && n <= 3) || (n >= 20 && n <= 27); }
 
 } // namespace host

@@ -48,6 +48,9 @@ private:
     hostapi::NTConnectionPtr host_;
 };
 
+// The name the site gives indexed command 1 to 12: the host's text, else "Indexed Command n".
+QString IndexedCommandName(hostapi::NTConnection* host, int number);
+
 // Names and kinds of the credential functions, from HostUserFunctions and ResourceStrings.
 class StandInFunctionSupport : public hostapi::FunctionSupport {
 public:

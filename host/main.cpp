@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -124,6 +125,13 @@ int main(int argc, char** argv)
 
     auto parent = std::make_shared<host::HostParent>();
     parent->window()->show();
+    hostObject->onBatchSubmitted = [window = QPointer<host::HostWindow>(parent->window())](const host::StandInHost::Batch& batch) {
+        if (!window) return;
+        QStringList lines;
+        for (const auto& c : batch.commands)
+            lines << QStringLiteral("Controller %1: %2 credential %3").arg(c.controllerId).arg(c.command).arg(c.credentialId);
+        window->appendCommandSets(lines);
+    };
     parent->window()->appendLog(QStringLiteral("Database: %1").arg(demoDatabase ? demoFile : QStringLiteral("as given")));
     parent->window()->appendLog(QStringLiteral("Workstation: %1 (%2)").arg(hostObject->WorkstationId().toString(), settings.computerName));
 

@@ -76,6 +76,8 @@ adodb::Recordset updateUserCredential(adodb::ProcedureCall& call)
                                      QStringLiteral("sp_UpdateUserCredential"));
         QVariant value = p.Value;
         if (value.typeId() == QMetaType::Bool) value = value.toBool() ? 1 : 0;
+        // An empty text is stored as empty, not as Null: the credential's text columns are never Null.
+        if ((p.Type == adodb::adVarWChar || p.Type == adodb::adVarChar) && value.toString().isEmpty()) value = QStringLiteral("");
         sets << QString::fromLatin1(kUpdateColumns[i - 1]) + QStringLiteral(" = ?");
         values << value;
     }

@@ -249,5 +249,4 @@ bool frmCredential::eventFilter(QObject* watched, QEvent* event)
 // The dialogs that answer through these open from the tabs' own commands.
 void frmCredential::ExpirationDateCallback(const QString&, int16_t, const QString&, int16_t, const QString&) {}
 void frmCredential::UDFMappingCallback(int16_t&, QString&, const QString&) {}
-void frmCredential::Callback_DefineFunction(bool&, bool&) {}
 void frmCredential::TSPrintObjectCallback(int32_t, bool, int, int) {}

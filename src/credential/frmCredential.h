@@ -10,6 +10,7 @@
 #include "credential/CredentialEditorCallbacks.h"
 #include "credential/CredentialEditorParent.h"
 #include "credential/CredentialRecord.h"
+#include "hostapi/CredentialFunction.h"
 #include "hostapi/CredentialFunctionCollection.h"
 #include "platform/controls/ComboBox.h"
 #include "typelib/DetailLogger.h"
@@ -17,8 +18,10 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -36,6 +39,7 @@ class TabControl;
 class ListView;
 class UpDown;
 }
+namespace hostapi { class Controllers; }
 
 // The state of one opening of the editor.
 struct frmCredentialState {
@@ -64,6 +68,15 @@ struct frmCredentialState {
     QString m_ExpirationOffset;
     std::shared_ptr<hostapi::CredentialFunctionCollection> m_CredentialFunctions;
     std::shared_ptr<hostapi::CredentialFunctionCollection> m_LoadedCredentialFunctions;
+    hostapi::CredentialFunctionPtr m_CurrentFunction;   // the function last handed to the definition dialog
+    // The controller command sets of the save under way, submitted to the host as one batch once the
+    // save's rows are committed (a rolled-back save tells the controllers nothing).
+    struct QueuedCommandSet {
+        int32_t ControllerID = 0;
+        QString Command;
+        int32_t CredentialId = 0;
+    };
+    QVector<QueuedCommandSet> m_QueuedCommandSets;
     // The Parent was told the editor is busy; the unload then tells it the editor is done.
     bool parentBusy = false;
     // Set when the record could not be shown: the opening then ends with CANCEL and no window.
@@ -213,6 +226,29 @@ public:
     bool IsExpirationDateValid();
     bool CheckForDeadmanAndLimitsConflict();
 
+    // ---- The functions tab and the store of its functions ----
+    void ShowDefineCredentialFunctionDialog(const hostapi::CredentialFunctionPtr& Function,
+                                            const std::shared_ptr<hostapi::CredentialFunctionCollection>& Functions,
+                                            CredentialEditorCallbacks* Parent, bool IsNew);
+    bool StoreFunctionSpecificCredentialInfo(int32_t CredentialId, bool IsTemplate);
+    void AddCredentialFunctionRecord(hostapi::CredentialFunction& Function, bool SendCommands);
+    void UpdatePanelCredentialsFromFunction(hostapi::CredentialFunction& Function, bool StopsBeingActivated,
+                                            bool SendCommands, bool CountChanged);
+    void DeletePanelCredentialsFromFunction(int32_t CredentialFunctionId, int32_t CredentialId, bool IsTemplate);
+    // Every function row of the credential removed (a credential with neither card nor keypad code).
+    void RemoveAllCredentialFunctions(int32_t CredentialId, bool IsTemplate, typelib::DetailLogger& Logger);
+    static bool FindCredentialFunction(int32_t CredentialFunctionId, const hostapi::CredentialFunctionCollection& Functions,
+                                       hostapi::CredentialFunctionPtr& Function);
+    void LogCredentialFunctionsCollectionChanges(const hostapi::CredentialFunctionCollection& colOldCredentialFunctions,
+                                                 const hostapi::CredentialFunctionCollection& colNewCredentialFunctions,
+                                                 typelib::DetailLogger& oDLogger);
+    void LogZoneCollectionChanges(int16_t OldFunctionIndex, int16_t NewFunctionIndex,
+                                  const QVector<hostapi::FunctionControllerEntryPtr>& OldControllers,
+                                  const QVector<hostapi::FunctionControllerEntryPtr>& NewControllers,
+                                  typelib::DetailLogger& oDLogger);
+    void LogFunctionAction(const QString& Action, const hostapi::CredentialFunction& Function, typelib::DetailLogger& oDLogger);
+    static QString GetFunctionGroupName(int32_t Id);
+
     // ---- Event handlers ----
     void cmdCancel_Click();
     void CmdOK_Click();
@@ -230,6 +266,7 @@ public:
     void cmbStatusComment_KeyPress(int& KeyAscii);
     void cmbStatusComment_LostFocus();
     void CmdHelp_Click();
+    void cmdFunction_Click(int Index);
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }
     void grdControl_GotFocus() { state().m_SelectedSummaryGrid = 2; }
 
@@ -248,6 +285,13 @@ private:
     void Form_Load();
     void Form_Unload();
     void connectRules();
+    void connectFunctionTab();
+    // Queues one command set of the save under way (see m_QueuedCommandSets).
+    static void QueueCommandSet(int32_t ControllerID, const QString& Command, int32_t CredentialId);
+    // Hands the queued command sets to the host as one batch once the save is committed, and empties
+    // the queue; insideBatch runs in the batch after the command sets, before it ends.
+    static void SubmitQueuedCommandSets(const QString& ReportName,
+                                        std::function<void(hostapi::Controllers&)> insideBatch = {});
     // The range of the count box (the up-down control's Min and Max).
     int m_CountMin = 0;
     int m_CountMax = 255;

@@ -91,6 +91,7 @@ frmCredential::frmCredential()
     grdAccess->installEventFilter(this);
     grdControl->installEventFilter(this);
     connectRules();
+    connectFunctionTab();
 }
 
 void frmCredential::buildGeneralTab(QWidget* tab)

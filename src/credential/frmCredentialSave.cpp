@@ -7,6 +7,7 @@
 #include "core/Dates.h"
 #include "core/DbTransaction.h"
 #include "core/ErrorFrame.h"
+#include "credential/CredentialStoreStep.h"
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
 #include "core/NameLookups.h"
@@ -29,26 +30,8 @@ using platform::ComError;
 
 namespace {
 
-// An error of the store kept with the procedure and step it came from: it is reported once the
-// transaction has been rolled back, so no box is shown while the database holds the write lock.
-struct StoreFailure {
-    ComError error;
-    QString name;
-    int step;
-};
-
-template <class F>
-auto storeStep(const QString& name, F&& body)
-{
-    core::Step step;
-    try {
-        return body(step);
-    } catch (const StoreFailure&) {
-        throw;
-    } catch (...) {
-        throw StoreFailure{core::toComError(std::current_exception()), name, step.current()};
-    }
-}
+using credential::StoreFailure;
+using credential::storeStep;
 
 [[noreturn]] void typeMismatch()
 {
@@ -272,6 +255,8 @@ bool frmCredential::SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::
         Logger.setObjectName(credential::EditedCredential().Host.HostDescription);
         step(3);
         const int32_t incomingId = CredentialId;
+        // Reports of the save's procedures wait until the transaction has ended.
+        core::HeldReports held;
         try {
             core::DbTransaction transaction(core::DB());
             const bool stored = SendToDatabase(CredentialId, state().IsTemplate, IDF, Logger);
@@ -297,12 +282,29 @@ bool frmCredential::SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::
 
 bool frmCredential::SendToDatabase(int32_t& CredentialId, bool IsTemplate, int16_t IDF, typelib::DetailLogger& Logger)
 {
-    Q_UNUSED(IDF);
     return storeStep(QStringLiteral("frmCredential.SendToDatabase"), [&](core::Step& step) {
         step(1);
         mPublic::WriteTraceLog(QStringLiteral("BEGIN frmCredential.SendToDatabase credentialID=") + number(CredentialId));
         step(2);
-        const bool result = StoreUserSpecificCredentialInfo(CredentialId, IsTemplate, state().AddNew, Logger);
+        bool result = StoreUserSpecificCredentialInfo(CredentialId, IsTemplate, state().AddNew, Logger);
+        step(3);
+        frmCredentialState& s = state();
+        if (!s.m_CredentialFunctions) s.m_CredentialFunctions = std::make_shared<hostapi::CredentialFunctionCollection>();
+        if (!s.m_LoadedCredentialFunctions)
+            s.m_LoadedCredentialFunctions = std::make_shared<hostapi::CredentialFunctionCollection>();
+        if (result) {
+            if (IDF != 0) result = StoreFunctionSpecificCredentialInfo(CredentialId, IsTemplate);
+            else RemoveAllCredentialFunctions(CredentialId, IsTemplate, Logger);
+        }
+        step(4);
+        // Without card or keypad code every stored function was removed, and each removal is logged
+        // above; the editor's functions were not stored, so comparing them would log changes never made.
+        // A new credential has no functions of its own before this save: all of its functions are added.
+        if (IDF != 0) {
+            const hostapi::CredentialFunctionCollection none;
+            LogCredentialFunctionsCollectionChanges(s.AddNew ? none : *s.m_LoadedCredentialFunctions,
+                                                    *s.m_CredentialFunctions, Logger);
+        }
         step(5);
         if (state().m_DatesChanged) {
             mPublic::WriteTraceLog(QStringLiteral("frmCredential.SendToDatabase: checking if RefreshSchedule needed"));

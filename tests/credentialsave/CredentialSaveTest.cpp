@@ -155,8 +155,9 @@ TEST_F(CredentialSaveTest, OkStoresTheEditedRowAndAnswersTheParent)
     ASSERT_FALSE(parentWindow.answers.isEmpty());
     EXPECT_EQ(parentWindow.answers.last(),
               (RecordingParent::Answer{QStringLiteral("Credential"), id, QStringLiteral("OK"), QStringLiteral("2")}));
-    EXPECT_EQ(eventCodes(), QVector<int32_t>{1039});
-    EXPECT_EQ(host->auditEvents().last().objectName, QString::number(id) + QStringLiteral(": Card"));
+    // The function store follows with its own event, since no controller was told anything.
+    EXPECT_EQ(eventCodes(), (QVector<int32_t>{1039, 1152}));
+    EXPECT_EQ(host->auditEvents().first().objectName, QString::number(id) + QStringLiteral(": Card"));
     QStringList details;
     for (const auto& d : host->detailLog()) details << d.actionTaken;
     EXPECT_TRUE(details.contains(QStringLiteral("LimitingRule changed from 'None' to 'Absentee'"))) << details.join('\n').toStdString();
@@ -183,7 +184,7 @@ TEST_F(CredentialSaveTest, NewCredentialIsACopyOfItsTemplateWithTheEditsAndItsOw
     EXPECT_EQ(column(newId, QStringLiteral("PBZone")).toInt(), 7);
     EXPECT_EQ(parentWindow.answers.last(),
               (RecordingParent::Answer{QStringLiteral("Credential"), newId, QStringLiteral("OK"), QStringLiteral("2")}));
-    EXPECT_EQ(eventCodes(), QVector<int32_t>{1037});
+    EXPECT_EQ(eventCodes(), (QVector<int32_t>{1037, 1152}));
 }
 
 TEST_F(CredentialSaveTest, RefusedChecksLeaveTheEditorOpenWithNothingWritten)
