@@ -15,6 +15,7 @@
 #include "credentialops/IDFStrings.h"
 #include "hostapi/KeypadCodeConverter.h"
 #include "hostapi/OutsideObjects.h"
+#include "lifecycle/frmConcatenateUDFs.h"
 #include "person/UdfValues.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/DatePicker.h"
@@ -273,12 +274,17 @@ bool frmCredential::SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::
         step(3);
         const int32_t incomingId = CredentialId;
         try {
+            // The reports of what the save writes besides the row wait for the transaction's end.
+            core::HeldReports afterTheEnd;
             core::DbTransaction transaction(core::DB());
             const bool stored = SendToDatabase(CredentialId, state().IsTemplate, IDF, Logger);
             if (!stored) {
                 CredentialId = incomingId;
                 return false;
             }
+            // The card data's field mapping is stored with the row; a mapping that fails to store undoes
+            // only itself.
+            if (frmConcatenateUDFs::isLoaded()) frmConcatenateUDFs::instance().SaveMapping(CredentialId);
             transaction.commit();
             return true;
         } catch (const StoreFailure& failure) {
