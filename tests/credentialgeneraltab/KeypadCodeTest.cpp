@@ -184,9 +184,9 @@ TEST_F(KeypadCodeTest, ThePinIsCheckedByTypeLengthAndHolder)
         bool result;
         QVector<Box> boxes;
     } cases[] = {
-        {"card and code type 2", 2, "12", 3, 0, true, {}},
-        {"type 3", 3, "123", 3, 0, true, {}},
-        {"type 4", 4, "4567", 4, 0, true, {}},
+        {"card only", 2, "12", 3, 0, true, {}},
+        {"card and keypad code", 3, "123", 3, 0, true, {}},
+        {"card or keypad code", 4, "4567", 4, 0, true, {}},
         {"empty", 1, "", 3, 0, false, {}},
         {"too short", 1, "12", 3, 0, false, {wrongLength}},
         {"123", 1, "123", 3, 0, false, {easy}},
