@@ -9,6 +9,7 @@
 #include "core/Permissions.h"
 #include "core/Reports.h"
 #include "credentialops/CredentialPickers.h"
+#include "hostapi/EnrollmentStation.h"
 #include "lifecycle/frmConcatenateUDFs.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/TabControl.h"
@@ -161,6 +162,9 @@ void frmCredential::Form_Load()
             core::CredentialLoadCanceled = true;
             return;
         }
+        step(17);
+        frmConcatenateUDFs::instance().setParentForm(this);
+        frmConcatenateUDFs::instance().LoadMapping(s.CredentialId);
         step(18);
         if (s.AddNew && s.IsTemplate) txtCredentialDescription->clear();
         step(19);
@@ -192,6 +196,8 @@ void frmCredential::Form_Unload()
         }
         step(6);
         frmConcatenateUDFs::Unload();
+        step(7);
+        if (udcEnrollmentStation) udcEnrollmentStation->ClosePort();
     });
 }
 
@@ -247,6 +253,4 @@ bool frmCredential::eventFilter(QObject* watched, QEvent* event)
 }
 
 // The dialogs that answer through these open from the tabs' own commands.
-void frmCredential::ExpirationDateCallback(const QString&, int16_t, const QString&, int16_t, const QString&) {}
-void frmCredential::UDFMappingCallback(int16_t&, QString&, const QString&) {}
 void frmCredential::TSPrintObjectCallback(int32_t, bool, int, int) {}

@@ -32,6 +32,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class frmPerson;
+namespace hostapi { class EnrollmentStation; }
 namespace controls {
 class DatePicker;
 class FlexGrid;
@@ -270,6 +272,49 @@ public:
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }
     void grdControl_GotFocus() { state().m_SelectedSummaryGrid = 2; }
 
+    // ---- Keypad code (frmCredentialKeypad.cpp) ----
+    void txtCode_Change(int Index);
+    void txtCode_KeyPress(int Index, int& KeyAscii);
+    // The length box's check as its focus leaves; true keeps the focus in the box.
+    bool txtCode_Validate(int Index);
+    void txtCode_LostFocus(int Index);
+    void updCode_UpClick(int Index);
+    void updCode_DownClick(int Index);
+    void cmdAutoGenCode_Click();
+    QString GenRandomCode(int16_t Length);
+    bool CheckForDuplicateAdjacentDigits(const QString& Code);
+    bool ValidatePINCode(const QString& PIN, int16_t Length, int16_t DuressDigit);
+    // "Auto" gives up after this many draws: every code of a short length may be held already.
+    static constexpr int MaxKeypadCodeDraws = 2000;
+    // The draws of "Auto" start again from this seed (tests); production seeds its generator once.
+    static void SeedKeypadCodeDraws(quint32 seed);
+
+    // ---- Card data and VORKA code (frmCredentialCard.cpp) ----
+    // The desktop reader station on the card frame; null when the host offers none.
+    std::shared_ptr<hostapi::EnrollmentStation> udcEnrollmentStation;
+    void cmbCardType_Click();
+    void txtCard_Change(int Index);
+    void txtCard_KeyPress(int Index, int& KeyAscii);
+    void txtCard_LostFocus(int Index);
+    void cmdConcatenateUDF_Click();
+    void udcEnrollmentStation_CardData(const QString& Code);
+    void udcEnrollmentStation_PortAddressChanged(int16_t Port);
+    // Reads cards at the reader station while the card frame is open on a credential (the credential-type
+    // rule's last step).
+    void OpenOrCloseEnrollmentStation();
+    static QString ExtractDigits(const QString& Text);
+    // The values of the mapped fields as the person editor panel shows them, joined in summary order.
+    QString GetConcatenatedUDFValues(const QString& Summary, frmPerson& Panel);
+
+    // ---- Activation and expiration (frmCredentialDates.cpp) ----
+    void cmbDateHelper_Click(int Index);
+    void DTPicker1_Change(int Index);
+    void DTPicker1_MouseDown(int Index);
+    void txtDateOverlay_Change();
+    void chkExpires_Click();
+    void optExpireFunction_Click(int Index);
+    void cmdExpirationDate_Click();
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
@@ -292,6 +337,16 @@ private:
     // the queue; insideBatch runs in the batch after the command sets, before it ends.
     static void SubmitQueuedCommandSets(const QString& ReportName,
                                         std::function<void(hostapi::Controllers&)> insideBatch = {});
+    void connectKeypad();
+    void connectCard();
+    void connectDates();
+    // The boxes whose check runs when the focus leaves them for another control of the window.
+    void watchFocusLeaving(QWidget* box);
+    void focusLeft(QWidget* box);
+    // Set while the length box takes the focus back, so the control it had gone to runs no check.
+    bool m_FocusReturning = false;
+    // Set while the program sets the activation picker, which is no change by the operator.
+    bool m_SettingActivation = false;
     // The range of the count box (the up-down control's Min and Max).
     int m_CountMin = 0;
     int m_CountMax = 255;

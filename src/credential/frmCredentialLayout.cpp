@@ -92,6 +92,9 @@ frmCredential::frmCredential()
     grdControl->installEventFilter(this);
     connectRules();
     connectFunctionTab();
+    connectKeypad();
+    connectCard();
+    connectDates();
 }
 
 void frmCredential::buildGeneralTab(QWidget* tab)
@@ -116,31 +119,31 @@ void frmCredential::buildGeneralTab(QWidget* tab)
 
     fraCard = frame(tab, QStringLiteral("fraCard"), QStringLiteral("Card"), 120, 1260, 4575, 2175);
     cmbCardType = make<QComboBox>(fraCard, QStringLiteral("cmbCardType"), 1380, 300, 3015, 315);
-    const char* cardLabels[] = {"Card Stamp:", "Card Data:", "VORKA Code:"};
+    const char* cardLabels[] = {"Stamp #:", "Data:", "VORKA:"};
     for (int i = 0; i < 3; ++i) {
         makeText<QLabel>(fraCard, indexed("lblCard", i), QString::fromLatin1(cardLabels[i]), 120, 750 + 420 * i, 1215, 255);
-        txtCard[i] = make<QLineEdit>(fraCard, indexed("txtCard", i), 1380, 720 + 420 * i, 2535, 315);
+        txtCard[i] = make<controls::TextBox>(fraCard, indexed("txtCard", i), 1380, 720 + 420 * i, i == 2 ? 1935 : 2535, 315);
     }
-    txtCard[0]->setMaxLength(50);
-    txtCard[1]->setMaxLength(50);
-    txtCard[2]->setMaxLength(16);
-    makeText<QLabel>(fraCard, QStringLiteral("lblCardType"), QStringLiteral("Format:"), 120, 330, 1215, 255);
-    cmdConcatenateUDF = makeText<QPushButton>(fraCard, QStringLiteral("cmdConcatenateUDF"), QStringLiteral("..."), 3960, 1140, 435, 315);
+    makeText<QLabel>(fraCard, QStringLiteral("lblVorkaDigits"), QStringLiteral("8 - 16 digits"), 3360, 1590, 1095, 255);
+    makeText<QLabel>(fraCard, QStringLiteral("lblCardType"), QStringLiteral("Type:"), 120, 330, 1215, 255);
+    cmdConcatenateUDF = makeText<QPushButton>(fraCard, QStringLiteral("cmdConcatenateUDF"), QStringLiteral("UDF..."), 3960, 1140, 555, 315);
 
     fraKeypad = frame(tab, QStringLiteral("fraKeypad"), QStringLiteral("Code"), 4815, 1260, 4320, 2175);
-    const char* codeLabels[] = {"PIN Length:", "PIN:", "Duress Digit:"};
+    const char* codeLabels[] = {"Length:", "PIN:", "Duress Digit:"};
     for (int i = 0; i < 3; ++i) {
         makeText<QLabel>(fraKeypad, indexed("lblCode", i), QString::fromLatin1(codeLabels[i]), 120, 330 + 420 * i, 1215, 255);
-        txtCode[i] = make<QLineEdit>(fraKeypad, indexed("txtCode", i), 1380, 300 + 420 * i, i == 1 ? 1935 : 615, 315);
+        txtCode[i] = make<controls::TextBox>(fraKeypad, indexed("txtCode", i), 1380, 300 + 420 * i, i == 1 ? 1935 : 615, 315);
     }
-    txtCode[1]->setMaxLength(15);
-    txtCode[0]->setMaxLength(2);
-    txtCode[2]->setMaxLength(1);
+    txtCode[0]->setText(QStringLiteral("4"));
+    makeText<QLabel>(fraKeypad, QStringLiteral("lblLengthRange"), QStringLiteral("3 - 15 digits"), 2340, 330, 1335, 255);
+    makeText<QLabel>(fraKeypad, QStringLiteral("lblDuressRange"), QStringLiteral("1 - 9, 0 to disable"), 2340, 1170, 1875, 255);
+    makeText<QLabel>(fraKeypad, QStringLiteral("lblDuressNote"), QStringLiteral("Note: Duress must be enabled in Controllers"), 120, 1620, 4080, 255);
+    txtCode[2]->setText(QStringLiteral("9"));
     for (int i = 0; i < 2; ++i) {
         const int row = i == 0 ? 0 : 2;
         updCode[i] = make<controls::UpDown>(fraKeypad, indexed("updCode", i), 1995, 300 + 420 * row, 255, 315);
     }
-    cmdAutoGenCode = makeText<QPushButton>(fraKeypad, QStringLiteral("cmdAutoGenCode"), QStringLiteral("&Generate"), 3360, 720, 855, 315);
+    cmdAutoGenCode = makeText<QPushButton>(fraKeypad, QStringLiteral("cmdAutoGenCode"), QStringLiteral("Auto"), 3360, 720, 855, 315);
 
     fraActivateExpire = frame(tab, QStringLiteral("fraActivateExpire"), QStringLiteral("Activation/Expiration Date:"),
                               120, 3540, 9015, 1695);
@@ -150,16 +153,22 @@ void frmCredential::buildGeneralTab(QWidget* tab)
     txtDateOverlay->setReadOnly(true);
     txtDateOverlay->hide();
     cmbDateHelper[1] = make<QComboBox>(fraActivateExpire, indexed("cmbDateHelper", 1), 3900, 300, 2295, 315);
-    chkExpires = makeText<QCheckBox>(fraActivateExpire, QStringLiteral("chkExpires"), QStringLiteral("Expires:"), 120, 750, 1095, 255);
+    chkExpires = makeText<QCheckBox>(fraActivateExpire, QStringLiteral("chkExpires"), QStringLiteral("Expire:"), 120, 750, 1095, 255);
     txtExpirationDateOrUDF = make<QLineEdit>(fraActivateExpire, QStringLiteral("txtExpirationDateOrUDF"), 1260, 720, 2535, 315);
     txtExpirationDateOrUDF->setReadOnly(true);
     cmdExpirationDate = makeText<QPushButton>(fraActivateExpire, QStringLiteral("cmdExpirationDate"), QStringLiteral("..."), 3900, 720, 435, 315);
     const char* actions[] = {"Disable ", "Delete From Controllers", "Move to DG", "Disable and Unassign"};
     for (int i = 0; i < 4; ++i)
         optExpireFunction[i] = makeText<QRadioButton>(fraActivateExpire, indexed("optExpireFunction", i),
-                                                      QString::fromLatin1(actions[i]), 120 + 2220 * i, 1200, 2160, 255);
+                                                      QString::fromLatin1(actions[i]), 120 + 2220 * (i == 3 ? 2 : i), 1200, 2160, 255);
+    optExpireFunction[0]->setChecked(true);
+    optExpireFunction[2]->hide();
+    optExpireFunction[2]->setEnabled(false);
+    optExpireFunction[3]->setEnabled(false);
+    makeText<QLabel>(fraActivateExpire, QStringLiteral("lblOnExpiration"), QStringLiteral("On Expiration:"), 4440, 750, 1500, 255);
     cmbExpireGAZ = make<QComboBox>(fraActivateExpire, QStringLiteral("cmbExpireGAZ"), 6300, 720, 2535, 315);
     cmbExpireGAZ->hide();
+    cmbExpireGAZ->setEnabled(false);
 }
 
 void frmCredential::buildFunctionTab(QWidget* tab)

@@ -105,6 +105,8 @@ void frmCredential::cmbIDF_Click()
         case 6: chkSNUX[1]->setEnabled(false); break;
         default: break;
         }
+        step(7);
+        OpenOrCloseEnrollmentStation();
     });
 }
 
@@ -135,14 +137,6 @@ void frmCredential::EnableOptionControls(bool Enabled)
     enable({Frame5[1], Frame5[2], Frame5[4], chkTagAlert[0], chkTagAlert[1], chkDisableCredential, chkExecOverride,
             chkSNUX[0], chkSNUX[1]},
            Enabled);
-}
-
-// The expiration actions are open for a credential type with keys, while "Expire:" is ticked and the
-// activation and expiration frame is open.
-void frmCredential::EnableExpirationControls()
-{
-    const bool on = cmbIDF->currentIndex() != 0 && chkExpires->isChecked() && fraActivateExpire->isEnabled();
-    for (QRadioButton* option : optExpireFunction) option->setEnabled(on);
 }
 
 void frmCredential::DisableUserOnlyControls()

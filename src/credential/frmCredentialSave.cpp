@@ -16,6 +16,7 @@
 #include "credentialops/IDFStrings.h"
 #include "hostapi/KeypadCodeConverter.h"
 #include "hostapi/OutsideObjects.h"
+#include "lifecycle/frmConcatenateUDFs.h"
 #include "person/UdfValues.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/DatePicker.h"
@@ -258,12 +259,17 @@ bool frmCredential::SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::
         // Reports of the save's procedures wait until the transaction has ended.
         core::HeldReports held;
         try {
+            // The reports of what the save writes besides the row wait for the transaction's end.
+            core::HeldReports afterTheEnd;
             core::DbTransaction transaction(core::DB());
             const bool stored = SendToDatabase(CredentialId, state().IsTemplate, IDF, Logger);
             if (!stored) {
                 CredentialId = incomingId;
                 return false;
             }
+            // The card data's field mapping is stored with the row; a mapping that fails to store undoes
+            // only itself.
+            if (frmConcatenateUDFs::isLoaded()) frmConcatenateUDFs::instance().SaveMapping(CredentialId);
             transaction.commit();
             return true;
         } catch (const StoreFailure& failure) {
