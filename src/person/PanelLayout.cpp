@@ -4,7 +4,12 @@
 #include "platform/controls/Control.h"
 #include "platform/window/Window.h"
 
+#include "core/ErrorFrame.h"
+#include "platform/controls/TabStrip.h"
+
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 namespace person_layout {
@@ -35,6 +40,44 @@ void layoutFooter(frmPerson& panel)
         place(*b, right, top, buttonWidth, buttonHeight);
         right -= gap;
     }
+}
+
+void fitHostToPanel(QWidget& window, controls::Control& container, frmPerson& panel)
+{
+    using platform::window::twipsToPixelsX;
+    using platform::window::twipsToPixelsY;
+    core::IgnoreErrors([&] {
+        container.Move(container.Left(), container.Top(), panel.tabsPerson->Width(),
+                       panel.tabsPerson->Height() + panel.picCommonFooter->Height());
+    });
+    core::IgnoreErrors([&] {
+        window.setFixedSize(twipsToPixelsX(3 * container.Left() + container.Width()),
+                            twipsToPixelsY(container.Top() + container.Height() + container.Left()));
+    });
+    core::IgnoreErrors([&] {
+        panel.tabsPerson->Move(0, 0, panel.tabsPerson->Width(), panel.tabsPerson->Height());
+        panel.InitTabContainers();
+    });
+}
+
+void showHostWindow(QWidget& window, QWidget* owner)
+{
+    const bool first = window.isHidden() && !window.property("shownOnce").toBool();
+    if (owner) {
+        window.winId();
+        platform::window::setOwner(&window, owner);
+    }
+    window.show();
+    if (first) {
+        window.setProperty("shownOnce", true);
+        if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+            QRect frame = window.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window.move(frame.topLeft());
+        }
+    }
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace person_layout

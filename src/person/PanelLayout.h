@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class frmPerson;
+namespace controls { class Control; }
 
 namespace person_layout {
 
@@ -22,5 +23,11 @@ inline constexpr int ImageColumnLeft = 8250;
 void place(QWidget& widget, int left, int top, int width, int height);
 // The footer's buttons: Scan at the left, the main window's set and the dialog set at the right.
 void layoutFooter(frmPerson& panel);
+// The windows that embed a panel fit its tab strip and footer: the container as large as both, the window
+// its left margin wider on both sides (and once more) and that margin below; each step on its own.
+void fitHostToPanel(QWidget& window, controls::Control& container, frmPerson& panel);
+// Shows a window that embeds a panel: modeless, owned by `owner` (when given), centred on its screen the
+// first time, in front.
+void showHostWindow(QWidget& window, QWidget* owner);
 
 } // namespace person_layout

@@ -11,5 +11,6 @@ void DeletePersonRecord(int32_t HostUserId);
 
 // The audit events of a person's save, as other workstations receive them.
 namespace PersonEventCode {
-inline constexpr int32_t Added = 1040, Changed = 1042, TemplateAdded = 1189, TemplateChanged = 1190;
+inline constexpr int32_t Added = 1040, Changed = 1042, TemplateAdded = 1189, TemplateChanged = 1190, TemplateDeleted = 1191,
+                         GroupEditTotal = 1210, GroupEditPerson = 1212;
 }

@@ -141,6 +141,7 @@ void frmPerson::buildWindows()
     buildGrids();
     buildImageControls(picContainer[0]);
     buildAdditionalImagesTab(picContainer[12]);
+    buildGroupEditWindows(picContainer[0]);
 
     tvwGroupFolderAccess = new controls::TreeView(picContainer[11]);
     tvwGroupFolderAccess->setObjectName(QStringLiteral("tvwGroupFolderAccess"));
@@ -285,6 +286,7 @@ void frmPerson::InitTabContainers()
     for (auto& c : picContainer) c->Move(left, top, width, height);
     picCommonFooter->Move(left, top + height - picCommonFooter->Height() + 20, width, picCommonFooter->Height());
     layoutFooter(*this);
+    if (m_DialogButtons) placeDialogButtons();
     tvwGroupFolderAccess->Move(60, 60, width - 120, height - picCommonFooter->Height() - 60);
     for (int t = 1; t <= UDFTabCount; ++t) sizeUDFGrid(t);
     layoutAdditionalImagesTab(width, height);
@@ -442,6 +444,8 @@ void frmPerson::cmdUndo_Click()
             HidePerson();
         } else
             ReloadPerson();
+        step(5);
+        UndoAllCheckMarks();
     });
 }
 

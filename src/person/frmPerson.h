@@ -10,7 +10,7 @@
 // grids and their cell editors), frmPersonTabs.cpp (the tab strip, tab rights, captions, customisation),
 // frmPersonImages.cpp (the photo and the signature, their capture and export),
 // frmPersonAdditionalImages.cpp (the additional-images tab), frmPersonScan.cpp (the ID scanner and the
-// import of a scan).
+// import of a scan), frmPersonGroupEdit.cpp (group edit, and the footer of the dialog hosts).
 #include "hostapi/IdScanner.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/FlexGrid.h"
@@ -271,6 +271,34 @@ public:
     // Group edit's tick of General-tab field n (1 to 14): only ticked fields are checked and stored.
     std::array<QPointer<QCheckBox>, 15> chkPersonFieldOverlay{};
 
+    // ---- Person templates (frmPersonTemplateMode.cpp) ----
+    // A blank template (always group 1, no folder); True when at least one tab is left to show it.
+    bool AddNewPersonTemplate(int32_t PersonGroupId, int32_t PersonFolderId);
+    // Loads a stored template under its lock; when it cannot be shown, ("PersonTemplate", id, "CANCEL")
+    // goes to the parent. True when shown.
+    bool EditPersonTemplate(int32_t HostUserId);
+    // The template window's name box changed.
+    void TemplateRecordChanged(bool Changed);
+    // The template window's save: the name from the window checked (trimmed, not empty, unique among
+    // templates without regard to case), then the checks and the save. True when the template was stored;
+    // NameAccepted tells whether the name passed.
+    bool ApplyTemplateChanges(bool* NameAccepted = nullptr);
+
+    // ---- Group edit (frmPersonGroupEdit.cpp) ----
+    // Switches the panel into group edit for the persons (their ids as text, in list order; each person
+    // once) and shows the blank group record. The panel stays in group edit for its whole life.
+    void GroupEdit(const QStringList& ColPersonIDs);
+    const QStringList& GroupEditList() const { return m_GroupEditList; }
+    // A click on a field's tick box: the record is changed; the tick itself says whether the field applies.
+    void chkPersonFieldOverlay_Click(int Index);
+    QPointer<QLabel> lblGroupEditBanner, lblGroupEditFooter;
+    // The band of the credential shortcut bar (its background), and the bar's four buttons with their
+    // captions where the bar has them; group edit and templates hide them.
+    QPointer<QWidget> Shape1;
+    std::array<QPointer<QWidget>, 4> imgBadgeButton{}, lblBadgeButton{};
+    // The captions above the name fields: title, first, middle, last name, suffix.
+    std::array<QPointer<QLabel>, 5> lblNameCaption{};
+
     // ---- Photo and signature (frmPersonImages.cpp) ----
     // 0 the photo, 1 the signature.
     std::array<QPointer<imaging::ImageBox>, 2> ltxCapture{};
@@ -403,6 +431,31 @@ private:
     bool GeneralTabUDFApplied(int fieldNo) const;
     // Removes a row made for a new record whose first save did not complete, and its lock.
     void DiscardCreatedRecord(int32_t HostUserId);
+    // Message 3383 for an empty name or one another template has.
+    bool ValidateTemplateName(const QString& Name);
+    // Group edit (frmPersonGroupEdit.cpp).
+    void buildGroupEditWindows(QWidget* general);
+    void ShowNameFields(bool Hide);
+    void OverlayGroupEditLabels(int Count);
+    void ShowFieldCheckBoxes();
+    void ClearAllFieldCheckBoxes();
+    void SetFieldCheckBox(int FieldNo, bool Checked);
+    // A tick box is usable exactly when its field's control is.
+    void SyncFieldCheckBoxes();
+    void UndoAllCheckMarks();
+    // Locks the group, stores every person, releases the locks: True when every person was stored.
+    bool ApplyGroupEditChanges();
+    bool ObtainGroupEditLocks(const QStringList& PersonIds, QString& Refusals);
+    bool LockDependentCredentials(int32_t HostUserId, const QString& CodeRegion);
+    void ReleaseGroupEditLocks();
+    enum class GroupEditSave { Saved, Gone, Failed };
+    // One person's writes in one transaction; Name gets the person's name for the failure box.
+    GroupEditSave SaveGroupEditPerson(int32_t HostUserId, QString& Name);
+    void GroupEdit_SaveAdditionalImages(int32_t HostUserId, typelib::DetailLogger& Logger);
+    // The footer and the credential shortcut bar of the dialog hosts (group edit and templates).
+    void ShowCredentialShortcuts(bool Hide);
+    void ArrangeDialogButtons();
+    void placeDialogButtons();
 
     PersonEditorParent* parent_ = nullptr;
     PanelState s_;
@@ -425,4 +478,6 @@ private:
     QString m_WorkFolder, m_WorkFolderBase;
     // The key of the item whose additional image is being taken.
     QString m_CaptureItemKey;
+    QStringList m_GroupEditList;
+    bool m_DialogButtons = false;
 };

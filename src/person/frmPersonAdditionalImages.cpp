@@ -446,3 +446,50 @@ void frmPerson::SaveNewAdditionalImage(int32_t HostUserId, const controls::ListI
         Logger.LogAction(QStringLiteral("Additional image '") + description + QStringLiteral("' added"));
     });
 }
+
+// Group edit: every placeholder that got an image in the group record gives each person a new image row
+// of its own with that image and the description, replacing the link the person had for the placeholder
+// (whose image row stays) or adding one. An image that cannot be stored fails the person's save.
+void frmPerson::GroupEdit_SaveAdditionalImages(int32_t HostUserId, typelib::DetailLogger& Logger)
+{
+    core::ErrorFrame frame(QStringLiteral("frmPerson.GroupEdit_SaveAdditionalImages"));
+    frame.run([&](core::Step& step) {
+        adodb::Connection& db = core::DB();
+        for (int i = 1; i <= lvwImageCaptions->ListItems().Count(); ++i) {
+            const controls::ListItem item = lvwImageCaptions->ListItems().Item(i);
+            if (smallIconOf(item) != kIconImage || item.SubItems(2).isEmpty()) continue;
+            step(1);
+            const int32_t placeholderId = placeholderIdOf(item.Key());
+            const QString description = item.SubItems(1);
+            step(2);
+            int32_t imageId = 0;
+            if (mUserImageSupport::UpdateUserImage(imageId, item.SubItems(2)) == 0)
+                throw platform::ComError(3002, QStringLiteral("The image file %1 could not be stored.").arg(item.SubItems(2)),
+                                         QStringLiteral("Tessivar"));
+            step(3);
+            adodb::Recordset rs = db.Execute(
+                QStringLiteral("select UserImageID, Description from UsersToAdditionalImages"
+                               " where UserID = ? and ImagePlaceHolderId = ? order by UserImageID"),
+                {HostUserId, placeholderId});
+            const bool linked = !rs.EOF_();
+            const QVariant oldImageId = linked ? rs.Fields(0) : QVariant();
+            const QString oldDescription = linked ? rs.Fields(1).toString() : QString();
+            rs.Close();
+            if (linked) {
+                step(4);
+                Logger.LogValue(QStringLiteral("Additional image description"), oldDescription, description);
+                Logger.LogAction(QStringLiteral("Additional image '") + description + QStringLiteral("' changed"));
+                const QString where = oldImageId.isNull()
+                                          ? QStringLiteral(" where UserID = ? and ImagePlaceHolderId = ? and UserImageID is null")
+                                          : QStringLiteral(" where UserID = ? and ImagePlaceHolderId = ? and UserImageID = ?");
+                QVariantList values{imageId, description, HostUserId, placeholderId};
+                if (!oldImageId.isNull()) values << oldImageId.toInt();
+                db.Execute(QStringLiteral("update UsersToAdditionalImages set UserImageID = ?, Description = ?") + where, values);
+            } else {
+                step(5);
+                db.ExecuteProcedure(QStringLiteral("qrv_AddAdditionalImageUserRecord"), {HostUserId, placeholderId, imageId, description});
+                Logger.LogAction(QStringLiteral("Additional image '") + description + QStringLiteral("' Added"));
+            }
+        }
+    });
+}

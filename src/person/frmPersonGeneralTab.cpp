@@ -49,7 +49,9 @@ void frmPerson::buildGeneralTab(QWidget* general)
     struct NameSlot { const char* caption; int left, width; };
     const NameSlot nameSlots[5] = {{"Title", 120, 900}, {"First Name", 1100, 1900}, {"Middle Name", 3100, 1200},
                                {"Last Name", 4400, 2500}, {"Suffix", 7000, 1000}};
-    for (const auto& s : nameSlots) label({}, QString::fromLatin1(s.caption), s.left, 360, s.width);
+    for (int i = 0; i < 5; ++i)
+        lblNameCaption[i] = label(QStringLiteral("lblNameCaption%1").arg(i), QString::fromLatin1(nameSlots[i].caption),
+                                  nameSlots[i].left, 360, nameSlots[i].width);
     for (int i = 0; i < 2; ++i) {
         auto* combo = new controls::ComboBox(controls::vbComboDropdown, general);
         combo->setObjectName(QStringLiteral("cmbPersonName%1").arg(i));
@@ -281,4 +283,9 @@ QString frmPerson::GetUDFValue(int16_t FieldNo)
     });
 }
 
-void frmPerson::txtPersonField_Change(int) { RecordChanged(true); }
+void frmPerson::txtPersonField_Change(int index)
+{
+    RecordChanged(true);
+    // In group edit a field that changes is one to apply.
+    SetFieldCheckBox(index, true);
+}

@@ -330,17 +330,18 @@ void frmPerson::CmdOK_Click(int Index)
                                           ui::vbYesNo);
             if (answer != ui::vbYes) return;
             if (!ValidateUDFS()) return;
-            // Storing the group's persons belongs to group edit.
+            if (!ApplyGroupEditChanges()) return;
+            if (Index == 0 && parent_) parent_->Callback(QStringLiteral("GroupEdit"), 0, QStringLiteral("CLOSE"), QString());
             return;
         }
         step(3);
         if (!parent_) return;
-        const QString name = parent_->Callback_GetTemplateName().trimmed();
-        // The template window's name check stops an empty or duplicate name before this point.
-        if (name.isEmpty()) return;
-        s_.CurrentTemplateName = name;
-        if (!ApplyChanges()) return;
-        if (Index == 0) parent_->Callback(QStringLiteral("PersonTemplate"), s_.CurrentHostUserId, QStringLiteral("CLOSE"), QString());
+        bool nameAccepted = false;
+        const bool saved = ApplyTemplateChanges(&nameAccepted);
+        // A template the operator may not save is closed by OK after the save's refusal; any other
+        // refused or failed save keeps the window open with the edits.
+        if (Index == 0 && (saved || (nameAccepted && s_.ReadOnly)))
+            parent_->Callback(QStringLiteral("PersonTemplate"), s_.CurrentHostUserId, QStringLiteral("CLOSE"), QString());
     });
 }
 

@@ -149,8 +149,9 @@ TEST_F(CheckTest, RequiredFieldsAreEnforcedForPersonsAndTickedGroupEditFieldsOnl
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " ticked " << c.ticked);
         showIn(c.mode);
-        if (c.mode == Mode::GroupEdit) panel().chkPersonFieldOverlay[4]->setChecked(c.ticked);
         type(4, QStringLiteral("   "));
+        // Typing ticks the field's box; the operator may clear it again.
+        if (c.mode == Mode::GroupEdit) panel().chkPersonFieldOverlay[4]->setChecked(c.ticked);
         EXPECT_EQ(panel().VerifyRequiredPersonData(), c.passes);
         if (!c.passes) {
             EXPECT_THAT(listedRows(), ElementsAre(QStringList{"General", "4", "Field 4", text(3378)}));
@@ -234,9 +235,9 @@ TEST_F(CheckTest, ADateIsShownAgainInTheLocalTwoDigitFormAndANonDateIsLeftAlone)
 
     // A date field group edit does not apply is neither checked nor rewritten.
     showIn(Mode::GroupEdit);
-    panel().chkPersonFieldOverlay[11]->setChecked(false);
     type(11, QStringLiteral("not yet"));
     type(12, QString());
+    panel().chkPersonFieldOverlay[11]->setChecked(false);
     EXPECT_TRUE(panel().VerifyRequiredPersonData());
     EXPECT_EQ(panel().txtPersonField[11]->text(), "not yet");
     EXPECT_TRUE(boxes.texts().isEmpty());
