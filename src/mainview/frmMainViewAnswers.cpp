@@ -23,9 +23,12 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
         step(1);
         const controls::ListItem row = lvwPeople->SelectedItem();
         const bool credentialAnswer = Component == typelib::Credential::Kind;
+        // A group edit may have been started from the tree's menu for every row, none selected: its
+        // answer refills the list all the same.
+        const bool groupEditAnswer = Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0;
         // A credential answer ends a request that disabled this window: it is handled also when the
         // selection went meanwhile (a refill by a host event), so that the window is usable again.
-        if (!row && !credentialAnswer) return;
+        if (!row && !credentialAnswer && !groupEditAnswer) return;
         step(2);
         const int32_t hostUserId = row ? int32_t(std::lround(row.Tag().toDouble())) : 0;
         if (credentialAnswer) {
@@ -60,7 +63,7 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                 mPublic::UpdateStatusBar();
                 // Nothing was made: nobody is loaded.
                 if (newId > 0) frmPerson::instance().LoadPerson(newId, true);
-            } else if (Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0) {
+            } else if (groupEditAnswer) {
                 // The refill replaces the person shown: edits made meanwhile are asked about first.
                 if (SavePersonDataIfRequired() == ui::vbCancel) return;
                 LoadPeoplePaneV3(QString());

@@ -16,6 +16,7 @@
 #include "mainview/PeopleDrop.h"
 #include "mainview/PeopleList.h"
 #include "mainview/PersonWindows.h"
+#include "person/frmGroupEdit.h"
 #include "platform/controls/Controls.h"
 #include "platform/ui/Ui.h"
 
@@ -26,11 +27,19 @@
 
 namespace mainview {
 
-// The group editor (frmGroupEdit) and the window listing the credentials of several persons
-// (frmCredentialsFromMultiplePeople) are connected here once they are part of the component; until
-// then the items that open them are offered disabled.
-bool GroupEditAvailable() { return false; }
-void OpenGroupEdit(frmMainView&, const QString&, const QVector<int32_t>&) {}
+// The window listing the credentials of several persons (frmCredentialsFromMultiplePeople) is
+// connected here once it is part of the component; until then the item that opens it is offered disabled.
+bool GroupEditAvailable() { return true; }
+void OpenGroupEdit(frmMainView& parent, const QString& photoPath, const QVector<int32_t>& hostUserIds)
+{
+    QStringList ids;
+    ids.reserve(hostUserIds.size());
+    for (const int32_t id : hostUserIds) ids.append(QString::number(id));
+    frmGroupEdit::setPhotoPath(photoPath);
+    frmGroupEdit& window = frmGroupEdit::instance();
+    window.setParent(static_cast<PersonEditorParent*>(&parent));
+    window.GroupEdit(ids);
+}
 bool CredentialsOfPeopleAvailable() { return false; }
 void OpenCredentialsOfPeople(frmMainView&, const QVector<int32_t>&) {}
 

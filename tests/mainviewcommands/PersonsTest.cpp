@@ -3,6 +3,9 @@
 #include "CommandsFixture.h"
 
 #include "host/SetUp.h"
+#include "person/frmGroupEdit.h"
+
+#include <gmock/gmock.h>
 #include "platform/adodb/Adodb.h"
 
 using namespace commands_test;
@@ -105,7 +108,7 @@ TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
     states = popupOnRow(b, Qt::ControlModifier);
     EXPECT_TRUE(states[item::EditPersons].visible);
     EXPECT_TRUE(states[item::DisplayCredentials].visible);
-    EXPECT_FALSE(states[item::EditPersons].enabled);
+    EXPECT_TRUE(states[item::EditPersons].enabled);
 
     // Without the "Groups" sub-permission the removal is shown disabled; without delete rights the deletion.
     ops::setSubPermission(hostDb(), 1, 16, QStringLiteral("Groups"), false);
@@ -114,6 +117,31 @@ TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
     states = popupOnRow(a);
     EXPECT_EQ(states[item::RemoveFromGroup], (S{true, false}));
     EXPECT_EQ(states[item::DeleteFromSystem], (S{true, false}));
+}
+
+TEST_F(PersonsTest, EditPersonsOpensTheGroupEditOnTheSelectedOrAllPersons)
+{
+    startOnGroup();
+    const int32_t a = persons.at(0), b = persons.at(1);
+    pressNode(groupKey());
+    select({a, b});
+    window().mnuPersonPopupChild_Click(item::EditPersons);
+    ASSERT_TRUE(frmGroupEdit::isLoaded());
+    EXPECT_THAT(frmGroupEdit::instance().panel().GroupEditList(),
+                ::testing::UnorderedElementsAre(QString::number(a), QString::number(b)));
+    frmGroupEdit::Unload();
+
+    // From the tree's menu every person row of the node, none of them selected; the window's answer
+    // refills the list all the same.
+    mPublic::ClearAllSelectedListItems(people());
+    window().MultiplePersonEdit(people(), true);   // the tree menu's "Edit Persons"
+    ASSERT_TRUE(frmGroupEdit::isLoaded());
+    EXPECT_GE(frmGroupEdit::instance().panel().GroupEditList().size(), 2);
+    frmGroupEdit::Unload();
+    const int32_t added = insertPerson(QStringLiteral("Aardvark"), QStringLiteral("Ann"), group);
+    ASSERT_FALSE(people().SelectedItem());
+    window().Callback(QStringLiteral("GroupEdit"), 0, QStringLiteral("CLOSE"), QString());
+    EXPECT_TRUE(rowOf(added));
 }
 
 TEST_F(PersonsTest, DeletingPersonsLogsRemovesAndUnlocksThem)

@@ -54,20 +54,20 @@ protected:
 TEST_F(TreePaneTest, ARightClickListsTheNodePressedAndOffersItsMenu)
 {
     startOnGroup();
-    // The administrator: every right. Group edit comes later: offered disabled.
+    // The administrator: every right.
     const std::string folderMenu = rightClick(folderKey());
     EXPECT_EQ(window().CurrentNodeKey(), folderKey());
     EXPECT_EQ(people().ListItems().Count(), 2 + folderMembers(folder).size());
-    EXPECT_EQ(folderMenu, "-e-edeeeeeeee--");
+    EXPECT_EQ(folderMenu, "-e-eeeeeeeeee--");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3032));
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(12)->text(), text(3033));
 
     EXPECT_EQ(rightClick(QStringLiteral("ROOT")), "e--e----e-eeeee");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3026));
     // A person from a template is offered once a template picker is there.
-    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edede-----ee--");
+    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edeee-----ee--");
     mPersonFolderSupport::SetPersonTemplatePicker([](QWidget*) {});
-    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-eeede-----ee--");
+    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-eeeee-----ee--");
     mPersonFolderSupport::SetPersonTemplatePicker({});
     EXPECT_EQ(rightClick(QStringLiteral("SEARCH")), "----de-----dd--");
     // A left click shows no menu; a right click on empty space neither.
