@@ -8,17 +8,22 @@
 #include "host/StandInHost.h"
 #include "host/WorkstationDelivery.h"
 #include "platform/registry/Registry.h"
+#include "typelib/PersonTemplate.h"
 #include "typelib/Tessivar.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -38,6 +43,69 @@ bool runsWithoutWindows(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+struct PersonTemplatesMenuSetup {
+    hostapi::NTConnectionPtr host;
+    QString connectionString;
+    hostapi::ParentPtr parent;
+    QString photoFolder, appFolder;
+};
+
+// Owned by the window: the object and what its start needs.
+class PersonTemplatesDriver : public QObject {
+public:
+    PersonTemplatesDriver(host::HostWindow& window, PersonTemplatesMenuSetup setup) : QObject(&window), window_(window), setup_(std::move(setup)) {}
+    ~PersonTemplatesDriver() override
+    {
+        if (object_) object_->Shutdown();
+    }
+
+    typelib::PersonTemplate& object()
+    {
+        if (!object_) {
+            object_ = std::make_unique<typelib::PersonTemplate>();
+            object_->InitializeObject(setup_.host, setup_.connectionString, setup_.parent, setup_.photoFolder, setup_.appFolder);
+        }
+        return *object_;
+    }
+    // The id of a template, asked of the operator; 0 when cancelled.
+    int askId(const QString& title)
+    {
+        bool ok = false;
+        const int id = QInputDialog::getInt(&window_, title, QStringLiteral("Person template id:"), 1, 1, 2147483647, 1, &ok);
+        return ok ? id : 0;
+    }
+
+private:
+    host::HostWindow& window_;
+    PersonTemplatesMenuSetup setup_;
+    std::unique_ptr<typelib::PersonTemplate> object_;
+};
+
+// The host window's "Person Templates" menu: it drives the component's public class PersonTemplate as the
+// host product does (add; edit and delete by id); the window's log shows every notification.
+void AddPersonTemplatesMenu(host::HostWindow& window, PersonTemplatesMenuSetup setup)
+{
+    auto* driver = new PersonTemplatesDriver(window, std::move(setup));
+    QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Person &Templates"));
+    menu->setObjectName(QStringLiteral("mnuPersonTemplates"));
+    menu->addAction(QStringLiteral("&Add..."), &window, [driver, &window] {
+        window.appendLog(QStringLiteral("PersonTemplate.AddNewPersonTemplate"));
+        driver->object().AddNewPersonTemplate();
+    });
+    menu->addAction(QStringLiteral("&Edit..."), &window, [driver, &window] {
+        if (const int id = driver->askId(QStringLiteral("Edit Person Template"))) {
+            window.appendLog(QStringLiteral("PersonTemplate.EditPersonTemplate(%1)").arg(id));
+            driver->object().EditPersonTemplate(id);
+        }
+    });
+    menu->addAction(QStringLiteral("&Delete..."), &window, [driver, &window] {
+        if (const int id = driver->askId(QStringLiteral("Delete Person Template"))) {
+            window.appendLog(QStringLiteral("PersonTemplate.DeletePersonTemplate(%1)").arg(id));
+            driver->object().DeletePersonTemplate(id);
+        }
+    });
 }
 
 } // namespace
@@ -137,6 +205,7 @@ int main(int argc, char** argv)
 
     const QString photoFolder = QDir(dataFolder).filePath(QStringLiteral("Photos"));
     QDir().mkpath(photoFolder);
+    AddPersonTemplatesMenu(*parent->window(), {hostObject, connectionString, parent, photoFolder, dataFolder});
 
     int result = 0;
     {

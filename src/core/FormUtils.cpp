@@ -193,6 +193,19 @@ int16_t GetSelectionTriState(int32_t countWithProperty, int32_t countSelected)
     return 3;
 }
 
+void SortListOnColumnClick(controls::ListView& list, const controls::ColumnHeader& column)
+{
+    const int key = column.SubItemIndex();
+    if (!list.Sorted()) {
+        list.setSortKey(key);
+        list.setSorted(true);
+    } else if (list.SortKey() == key) {
+        list.setSortOrder(list.SortOrder() == controls::lvwAscending ? controls::lvwDescending : controls::lvwAscending);
+    } else {
+        list.setSortKey(key);
+    }
+}
+
 void LayoutListForm(QWidget& form, QWidget& list, QWidget& helpButton, QWidget& okButton, QWidget& cancelButton)
 {
     const int innerWidth = pixelsToTwipsX(form.width());

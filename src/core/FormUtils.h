@@ -10,7 +10,7 @@
 class QComboBox;
 class QListWidget;
 class QWidget;
-namespace controls { class ListView; }
+namespace controls { class ColumnHeader; class ListView; }
 
 namespace mPublic {
 
@@ -38,6 +38,9 @@ void SortCombo(QComboBox& combo, const QString& order, QComboBox& sortedCombo);
 int16_t GetSelectionTriState(int32_t countWithProperty, int32_t countSelected);
 // Lays out a list window: list at 75,90 twips filling the window, Help, OK and Cancel on one row below.
 void LayoutListForm(QWidget& form, QWidget& list, QWidget& helpButton, QWidget& okButton, QWidget& cancelButton);
+// A click on a column heading of a picker's list: the first click sorts by that column (ascending), a
+// click on the sort column reverses the order, a click on another column sorts by it in the same order.
+void SortListOnColumnClick(controls::ListView& list, const controls::ColumnHeader& column);
 // "ACTIVE": the window's content is disabled while its child is open; anything else enables it again.
 // Only the content is disabled, so the child windows owned by the window stay usable.
 void SetFormActiveState(QWidget& form, const QString& state);

@@ -203,16 +203,7 @@ void frmCredentialTemplateList::cmdHelp_Click()
 
 void frmCredentialTemplateList::ListView1_ColumnClick(const controls::ColumnHeader& ColumnHeader)
 {
-    const int key = ColumnHeader.SubItemIndex();
-    if (!ListView1->Sorted()) {
-        ListView1->setSortKey(key);
-        ListView1->setSorted(true);
-    } else if (ListView1->SortKey() == key) {
-        ListView1->setSortOrder(ListView1->SortOrder() == controls::lvwAscending ? controls::lvwDescending
-                                                                                  : controls::lvwAscending);
-    } else {
-        ListView1->setSortKey(key);
-    }
+    mPublic::SortListOnColumnClick(*ListView1, ColumnHeader);
 }
 
 void frmCredentialTemplateList::reject() { CancelButton_Click(); }

@@ -13,6 +13,7 @@
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleDrop.h"
 #include "mainview/PeopleList.h"
+#include "person/frmPersonTemplateList.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
 #include "platform/ui/Ui.h"
@@ -511,6 +512,8 @@ void frmMainView::Form_Load()
         customization_->LoadCustomResources(core::CustomizationFormId::frmMainView);
         step(3);
         mPersonFolderSupport::PersonFolderSupportInit(this);
+        // "Add Person from Template" opens the person template picker over this window.
+        mPersonFolderSupport::SetPersonTemplatePicker(&frmPersonTemplateList::ShowFor);
         step(4);
         frmPerson::instance().setParentForm(this);
         step(5);

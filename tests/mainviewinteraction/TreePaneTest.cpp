@@ -3,6 +3,7 @@
 #include "mainviewinteraction/InteractionFixture.h"
 
 #include "folders/FolderEditing.h"
+#include "person/frmPersonTemplateList.h"
 
 #include "platform/controls/Splitter.h"
 #include "platform/controls/Toolbar.h"
@@ -64,11 +65,11 @@ TEST_F(TreePaneTest, ARightClickListsTheNodePressedAndOffersItsMenu)
 
     EXPECT_EQ(rightClick(QStringLiteral("ROOT")), "e--e----e-eeeee");
     EXPECT_EQ(window().mnuPersonGroupPopUp->actions().at(11)->text(), text(3026));
-    // A person from a template is offered once a template picker is there.
-    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edeee-----ee--");
-    mPersonFolderSupport::SetPersonTemplatePicker([](QWidget*) {});
+    // A person from a template is offered while a template picker is there: the window installs it.
     EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-eeeee-----ee--");
     mPersonFolderSupport::SetPersonTemplatePicker({});
+    EXPECT_EQ(rightClick(QStringLiteral("PG1")), "-edeee-----ee--");
+    mPersonFolderSupport::SetPersonTemplatePicker(&frmPersonTemplateList::ShowFor);
     EXPECT_EQ(rightClick(QStringLiteral("SEARCH")), "----de-----dd--");
     // A left click shows no menu; a right click on empty space neither.
     boxes.clear();
