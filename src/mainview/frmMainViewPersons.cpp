@@ -8,6 +8,7 @@
 #include "core/HostAccess.h"
 #include "core/Locks.h"
 #include "core/Reports.h"
+#include "credentialops/frmCredentialsFromMultiplePeople.h"
 #include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
@@ -26,13 +27,15 @@
 
 namespace mainview {
 
-// The group editor (frmGroupEdit) and the window listing the credentials of several persons
-// (frmCredentialsFromMultiplePeople) are connected here once they are part of the component; until
-// then the items that open them are offered disabled.
+// The group editor (frmGroupEdit) is connected here once it is part of the component; until then the
+// item that opens it is offered disabled.
 bool GroupEditAvailable() { return false; }
 void OpenGroupEdit(frmMainView&, const QString&, const QVector<int32_t>&) {}
-bool CredentialsOfPeopleAvailable() { return false; }
-void OpenCredentialsOfPeople(frmMainView&, const QVector<int32_t>&) {}
+bool CredentialsOfPeopleAvailable() { return true; }
+void OpenCredentialsOfPeople(frmMainView& parent, const QVector<int32_t>& hostUserIds)
+{
+    credentialops::frmCredentialsFromMultiplePeople::DisplayCredentialsForPeople(&parent, hostUserIds);
+}
 
 } // namespace mainview
 
