@@ -182,6 +182,7 @@ void frmPerson::buildWindows()
     Customization->setDesignModeRelay({}, [this] { putTabStripFirstInTabOrder(); });
     registerDesignControls();
     registerImageDesignControls();
+    buildCredentialShortcuts(picContainer[0]);
 
     for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
 }
