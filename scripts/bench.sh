@@ -5,6 +5,8 @@
 # field summary on and off, beside the time of reading the same query's rows alone; and the filled list
 # of 100,000 rows is sorted on another column. An Auto batch enrolment of 9,999 cards runs beside inserting
 # the same rows in one transaction (--benchmark_filter=BatchEnroll for that one alone).
+# The find dialog's card stamp and VORKA searches run over 1,000,000 credentials beside a point query
+# (--benchmark_filter=FindCredential).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -22,4 +22,10 @@ controls::StatusBar* MainStatusBar()
     return w ? w->StatusBar1 : nullptr;
 }
 
+controls::ListView* MainCredentialList()
+{
+    frmMainView* w = mainWindow();
+    return w ? w->lvwCredentials : nullptr;
+}
+
 } // namespace mainview

@@ -3,6 +3,7 @@
 // selected node scopes the single-person query, and the status bar that the counts go to. Both are
 // null while no main window is loaded.
 namespace controls {
+class ListView;
 class StatusBar;
 class TreeView;
 }
@@ -11,5 +12,7 @@ namespace mainview {
 
 controls::TreeView* PeopleScopeTree();
 controls::StatusBar* MainStatusBar();
+// The main window's credential list.
+controls::ListView* MainCredentialList();
 
 } // namespace mainview

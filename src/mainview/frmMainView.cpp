@@ -11,6 +11,7 @@
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
+#include "mainview/ListPictures.h"
 #include "mainview/PeopleDrop.h"
 #include "mainview/PeopleList.h"
 #include "person/frmPersonTemplateList.h"
@@ -60,45 +61,8 @@ constexpr int kDragScrollInterval = 200;
 
 // ---- Pictures of the window definition ----
 
-QPixmap blankPicture(int size)
-{
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    return picture;
-}
-
-QPixmap personPicture()
-{
-    QPixmap picture = blankPicture(16);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(245, 205, 165));
-    p.drawEllipse(QRectF(5, 1, 6, 6));
-    p.setBrush(QColor(60, 110, 200));
-    p.drawRoundedRect(QRectF(2.5, 8, 11, 7), 3, 3);
-    return picture;
-}
-
-QPixmap cardPicture(const QColor& colour, bool questionMark)
-{
-    QPixmap picture = blankPicture(16);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(colour);
-    p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
-    p.fillRect(QRectF(2, 5.5, 12, 2), QColor(60, 60, 60));
-    if (questionMark) {
-        QFont font = p.font();
-        font.setPixelSize(8);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(8, 7, 7, 6), Qt::AlignCenter, QStringLiteral("?"));
-    }
-    return picture;
-}
+using mainview::blankPicture;
+using mainview::personPicture;
 
 QPixmap addPicture()
 {
@@ -258,8 +222,8 @@ void frmMainView::buildControls()
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     {
         // 1 a person, 2 a credential, 3 credentials without a person, 9 the rows that add one.
-        const QPixmap pictures[9] = {personPicture(), cardPicture(QColor(250, 250, 250), false),
-                                     cardPicture(QColor(170, 170, 170), true), blankPicture(16), blankPicture(16),
+        const QPixmap pictures[9] = {personPicture(), mainview::credentialPicture(),
+                                     mainview::ownerlessCredentialPicture(), blankPicture(16), blankPicture(16),
                                      blankPicture(16), blankPicture(16), blankPicture(16), addPicture()};
         for (const QPixmap& picture : pictures) ImageList1->ListImages().Add(0, QString(), picture);
     }

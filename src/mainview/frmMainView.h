@@ -53,6 +53,9 @@ class frmMainView : public QMainWindow,
     Q_OBJECT
 public:
     static frmMainView& instance();
+    // The lists the person editor's credential shortcut bar reads.
+    controls::ListView* ShortcutPeopleList() override { return lvwPeople; }
+    controls::ListView* ShortcutCredentialList() override { return lvwCredentials; }
     static bool exists();
     // Closes the window as its close box does: the close check first, then the unload, which tells the
     // host "Close". False when the close check kept the window open (the window is then untouched).

@@ -12,6 +12,7 @@
 #include "hostapi/DeviceConfig.h"
 #include "hostapi/OutsideObjects.h"
 #include "lifecycle/frmBatchEnroll.h"
+#include "credentialops/frmFindCard.h"
 #include "mainview/MainMenus.h"
 #include "mainview/PeopleList.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
@@ -23,8 +24,11 @@
 
 namespace mainview {
 
-bool FindCredentialWindowAvailable() { return false; }
-void OpenFindCredentialWindow(frmMainView&, int32_t) {}
+bool FindCredentialWindowAvailable() { return true; }
+void OpenFindCredentialWindow(frmMainView& parent, int32_t operatorUserId)
+{
+    credentialops::frmFindCard::ShowFind(&parent, operatorUserId);
+}
 
 } // namespace mainview
 

@@ -8,6 +8,7 @@
 #include "core/HostAccess.h"
 #include "core/Locks.h"
 #include "core/Reports.h"
+#include "credentialops/frmCredentialsFromMultiplePeople.h"
 #include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "mainview/CredentialList.h"
@@ -27,8 +28,6 @@
 
 namespace mainview {
 
-// The window listing the credentials of several persons (frmCredentialsFromMultiplePeople) is
-// connected here once it is part of the component; until then the item that opens it is offered disabled.
 bool GroupEditAvailable() { return true; }
 void OpenGroupEdit(frmMainView& parent, const QString& photoPath, const QVector<int32_t>& hostUserIds)
 {
@@ -40,8 +39,11 @@ void OpenGroupEdit(frmMainView& parent, const QString& photoPath, const QVector<
     window.setParent(static_cast<PersonEditorParent*>(&parent));
     window.GroupEdit(ids);
 }
-bool CredentialsOfPeopleAvailable() { return false; }
-void OpenCredentialsOfPeople(frmMainView&, const QVector<int32_t>&) {}
+bool CredentialsOfPeopleAvailable() { return true; }
+void OpenCredentialsOfPeople(frmMainView& parent, const QVector<int32_t>& hostUserIds)
+{
+    credentialops::frmCredentialsFromMultiplePeople::DisplayCredentialsForPeople(&parent, hostUserIds);
+}
 
 } // namespace mainview
 

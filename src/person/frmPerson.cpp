@@ -183,6 +183,7 @@ void frmPerson::buildWindows()
     Customization->setDesignModeRelay({}, [this] { putTabStripFirstInTabOrder(); });
     registerDesignControls();
     registerImageDesignControls();
+    buildCredentialShortcuts(picContainer[0]);
 
     for (QWidget* w : findChildren<QWidget*>()) watchKeys(w);
 }

@@ -28,7 +28,9 @@
 #include <memory>
 #include <optional>
 
+class CredentialEditorParent;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -70,6 +72,10 @@ public:
     // The template window's name box.
     virtual void Callback_SetTemplateName(const QString& name);
     virtual QString Callback_GetTemplateName();
+    // The main window's people and credential lists, which the credential shortcut bar reads; a host
+    // without them keeps the bar hidden.
+    virtual controls::ListView* ShortcutPeopleList() { return nullptr; }
+    virtual controls::ListView* ShortcutCredentialList() { return nullptr; }
 };
 
 class frmPerson : public QWidget, public hostapi::ScanReceiver {
@@ -156,6 +162,21 @@ public:
     void Callback(const QString& Component, int32_t Id, const QString& Operation, const QString& Data);
     // Passes the busy state on to the parent, errors ignored.
     void SetAppBusy(bool busy);
+
+    // ---- The credential shortcut bar of the General tab (frmPersonShortcuts.cpp) ----
+    // Enables or disables the four shortcuts, then takes away those the operator's rights refuse.
+    void EnableCredentialShortcuts(bool Enabled);
+    void ApplyShortcutBarPermissions();
+    // 0 add a new credential, 1 assign one, 2 preview the selected credential's badge, 3 print it.
+    void imgBadgeButton_Click(int Index);
+    void lblBadgeButton_Click(int Index);
+    int32_t GetDefaultTemplate();
+    void PrintBadgeForSelectedCredential(bool Preview);
+    // The template and group-edit panels hide the bar for good.
+    void ShowCredentialShortcuts(bool Show);
+    std::array<QLabel*, 4> imgBadgeButton{};
+    std::array<QLabel*, 4> lblBadgeButton{};
+    QFrame* Shape1 = nullptr;
     // Hides the panel and releases the shown person's lock.
     void HidePerson();
     // The value of a user-defined field as the panel shows it now; "" for a field it does not show.
@@ -456,6 +477,11 @@ private:
     void ShowCredentialShortcuts(bool Hide);
     void ArrangeDialogButtons();
     void placeDialogButtons();
+
+    void buildCredentialShortcuts(QWidget* general);
+    void updateShortcutBarVisibility();
+    bool shortcutsHiddenByHost_ = false;
+    std::shared_ptr<CredentialEditorParent> credentialRelay_;
 
     PersonEditorParent* parent_ = nullptr;
     PanelState s_;

@@ -173,6 +173,7 @@ bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
         step(22);
         ShowPersonTab(true);
         selectFirstTab();
+        EnableCredentialShortcuts(!MadeFromTemplate);
         shown = true;
         return true;
     }(); });
@@ -204,6 +205,7 @@ void frmPerson::AddNewPerson(int32_t PersonGroupId, int32_t PersonFolderId)
         ReInitTabs(*tabsPerson);
         step(7);
         LoadDefaultUser(PersonGroupId, PersonFolderId, false);
+        EnableCredentialShortcuts(false);
         step(8);
         // A record not stored yet has no additional images.
         EnableAdditionalImageTab(false);

@@ -191,6 +191,7 @@ bool frmPerson::SavePerson(bool Unloading)
         RecordChanged(false);
         s_.MadeFromTemplate = false;
         EnableAdditionalImageTab(true);
+        if (newRecord) EnableCredentialShortcuts(true);
         // The list shows what is stored now.
         if (!s_.IsGroupEditMode) LoadAdditionalImagesTab(id);
         lblLastUpdated->setText(QLocale().toString(core::Now().date(), QLocale::ShortFormat));

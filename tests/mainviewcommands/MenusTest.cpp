@@ -3,6 +3,8 @@
 #include "CommandsFixture.h"
 
 #include "core/Preferences.h"
+#include "credentialops/frmFindCard.h"
+#include "platform/window/Window.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
 
 #include <QDialog>
@@ -55,9 +57,13 @@ TEST_F(MenusTest, ItemsFollowTheOperatorsRights)
         closeMainWindow();
         ops::grantPermission(hostDb(), 1, c.revoked);
     }
-    // The credential search is offered only with its window, which is not part of the component yet.
+    // The credential search opens its dialog, owned by the main window.
     startComponent();
-    EXPECT_FALSE(tool(tool::FindCredential)->isEnabled());
+    ASSERT_TRUE(tool(tool::FindCredential)->isEnabled());
+    tool(tool::FindCredential)->trigger();
+    ASSERT_TRUE(credentialops::frmFindCard::loaded());
+    EXPECT_EQ(platform::window::ownerOf(credentialops::frmFindCard::loaded()), &window());
+    credentialops::frmFindCard::Unload();
     EXPECT_TRUE(tool(tool::FindPerson)->isEnabled());
     EXPECT_TRUE(file(1)->isEnabled());
 }

@@ -2,6 +2,8 @@
 // with their credentials' removal from the controllers; the removal from a group or folder.
 #include "CommandsFixture.h"
 
+#include "credentialops/frmCredentialsFromMultiplePeople.h"
+#include "platform/controls/ListView.h"
 #include "host/SetUp.h"
 #include "person/frmGroupEdit.h"
 
@@ -107,7 +109,7 @@ TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
     clickRow(b, Qt::LeftButton, Qt::ControlModifier);
     states = popupOnRow(b, Qt::ControlModifier);
     EXPECT_TRUE(states[item::EditPersons].visible);
-    EXPECT_TRUE(states[item::DisplayCredentials].visible);
+    EXPECT_EQ(states[item::DisplayCredentials], (S{true, true}));
     EXPECT_TRUE(states[item::EditPersons].enabled);
 
     // Without the "Groups" sub-permission the removal is shown disabled; without delete rights the deletion.
@@ -142,6 +144,40 @@ TEST_F(PersonsTest, EditPersonsOpensTheGroupEditOnTheSelectedOrAllPersons)
     ASSERT_FALSE(people().SelectedItem());
     window().Callback(QStringLiteral("GroupEdit"), 0, QStringLiteral("CLOSE"), QString());
     EXPECT_TRUE(rowOf(added));
+}
+
+TEST_F(PersonsTest, DisplayCredentialsListsTheCredentialsOfTheSelectedPersons)
+{
+    startOnGroup();
+    const int32_t a = persons.at(0), b = persons.at(1);
+    QList<int32_t> expected;
+    for (int32_t owner : {a, b})
+        expected << hostDb()
+                        .ExecuteScalar(QStringLiteral("insert into UserCredentials (HostUserId, IDF, HostDescription)"
+                                                      " values (?, 2, 'Shown') returning CredentialId"),
+                                       {owner})
+                        .toInt();
+    clickRow(a);
+    clickRow(b, Qt::LeftButton, Qt::ControlModifier);
+    boxes.onPopup = [&](QMenu* menu) -> QAction* {
+        if (menu->objectName() != QLatin1String("mnuPersonPopup")) return nullptr;
+        return window().findChild<QAction*>(QStringLiteral("mnuPersonPopupChild%1").arg(int(item::DisplayCredentials)));
+    };
+    clickRow(b, Qt::RightButton, Qt::ControlModifier);
+    boxes.onPopup = nullptr;
+    auto* shown = credentialops::frmCredentialsFromMultiplePeople::loaded();
+    ASSERT_TRUE(shown);
+    QList<int32_t> listed;
+    for (int i = 1; i <= shown->lvwCredentials->ListItems().Count(); ++i) {
+        const int32_t id = shown->lvwCredentials->ListItems().Item(i).Tag().toInt();
+        if (expected.contains(id)) listed << id;
+    }
+    // Person by person in the list's order; both are there.
+    EXPECT_EQ(QSet<int32_t>(listed.begin(), listed.end()), QSet<int32_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(listed.size(), 2);
+    EXPECT_FALSE(core::AppBusy);
+    credentialops::frmCredentialsFromMultiplePeople::Unload();
+    testsupport::processDeferredDeletes();
 }
 
 TEST_F(PersonsTest, DeletingPersonsLogsRemovesAndUnlocksThem)
