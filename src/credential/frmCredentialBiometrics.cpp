@@ -109,7 +109,7 @@ void frmCredential::buildBiometricsControls()
     auto hand = [&](const char* name, const char* title, int left, const FingerPlace (&fingers)[5],
                     credential::BiometricPicture*& large, QPushButton*& enroll, const char* enrollName,
                     const char* enrollText) {
-        auto* frame = place<QGroupBox>(f, name, left, 2280, 4335, 2655);
+        auto* frame = place<QGroupBox>(f, name, left, 2220, 4335, 2460);
         frame->setTitle(QString::fromLatin1(title));
         std::array<credential::BiometricPicture*, 5> boxes{};
         for (int i = 0; i < 5; ++i) {
@@ -118,9 +118,9 @@ void frmCredential::buildBiometricsControls()
             l->setText(QString::fromLatin1(fingers[i].label));
             l->setAlignment(Qt::AlignHCenter);
         }
-        large = place<credential::BiometricPicture>(frame, "", 240, 1140, hostapi::FingerPictureWidthTwips,
+        large = place<credential::BiometricPicture>(frame, "", 240, 1110, hostapi::FingerPictureWidthTwips,
                                                     hostapi::FingerPictureHeightTwips);
-        enroll = button(frame, enrollName, enrollText, 2220, 2160, 1935);
+        enroll = button(frame, enrollName, enrollText, 2220, 1950, 1935);
         return boxes;
     };
     const auto left = hand("fraLeftHand", "Left Hand", 120, kLeftHand, LeftFinger_Picture, Enrollment1_Button,

@@ -26,7 +26,7 @@ inline constexpr uint8_t None = 0, Pinky = 1, Ring = 2, Middle = 3, Index = 4, T
 
 // The size of the editor's large finger pictures, which ResizeImageBytes scales a stored picture to.
 inline constexpr int FingerPictureWidthTwips = 1815;
-inline constexpr int FingerPictureHeightTwips = 1395;
+inline constexpr int FingerPictureHeightTwips = 1215;
 
 class SmartCardRecord {
 public:

@@ -80,7 +80,9 @@ TEST_F(BiometricsTabTest, TheOpeningFillsTheTabFromTheStoredRowThePersonOrAFresh
     nameless.lastName = QStringLiteral("Stored");
     nameless.guid.clear();
     storeRow(noName, nameless);
-    const int32_t unassigned = addCredential(-1);
+    // A guest credential: its owner's row, if the site has one, names no person.
+    exec(QStringLiteral("insert into Users (HostUserId, FirstName, LastName) values (-2, 'Guest', 'Visitor')"));
+    const int32_t unassigned = addCredential(-2);
 
     const QDateTime now = core::Now();
     struct Case {
@@ -103,7 +105,7 @@ TEST_F(BiometricsTabTest, TheOpeningFillsTheTabFromTheStoredRowThePersonOrAFresh
          row.expires},
         {"stored row without names or GUID", [&]() -> frmCredential& { return edit(noName, anna); }, "Anna", "Jones", "",
          nameless.issued, nameless.expires},
-        {"credential without a person", [&]() -> frmCredential& { return edit(unassigned, -1); }, "", "", "", now,
+        {"credential without a person", [&]() -> frmCredential& { return edit(unassigned, -2); }, "", "", "", now,
          now.addYears(1)},
     };
     for (const auto& c : cases) {
