@@ -31,6 +31,7 @@ HostSettings HostSettings::load(const QString& file)
     s.use24HourTime = ini.value(QStringLiteral("24HourTimeFormat"), s.use24HourTime).toBool();
     s.scannerFolder = ini.value(QStringLiteral("ScannerFolder"), s.scannerFolder).toString();
     s.deviceConfigPlugin = ini.value(QStringLiteral("DeviceConfigPlugin"), s.deviceConfigPlugin).toBool();
+    s.smartCardFolder = ini.value(QStringLiteral("SmartCardFolder"), s.smartCardFolder).toString();
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (const QString& key : ini.childKeys()) {
@@ -56,6 +57,7 @@ bool HostSettings::save(const QString& file) const
     ini.setValue(QStringLiteral("24HourTimeFormat"), use24HourTime);
     if (!scannerFolder.isEmpty()) ini.setValue(QStringLiteral("ScannerFolder"), scannerFolder);
     ini.setValue(QStringLiteral("DeviceConfigPlugin"), deviceConfigPlugin);
+    if (!smartCardFolder.isEmpty()) ini.setValue(QStringLiteral("SmartCardFolder"), smartCardFolder);
     ini.endGroup();
     ini.beginGroup(QStringLiteral("EnrollmentStation"));
     for (auto it = enrollmentStationDevices.cbegin(); it != enrollmentStationDevices.cend(); ++it)

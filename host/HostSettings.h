@@ -25,6 +25,9 @@ struct HostSettings {
     QString scannerFolder;
     // The device-configuration plug-in is installed ([Host] DeviceConfigPlugin=false leaves it out).
     bool deviceConfigPlugin = true;
+    // The folder of the stand-in smart-card readers ([Host] SmartCardFolder): each folder in it is one
+    // reader; none: no smart-card reader on this workstation.
+    QString smartCardFolder;
 
     // The machine's own name as computer name, the rest as above.
     static HostSettings defaults();

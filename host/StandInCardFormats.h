@@ -29,6 +29,9 @@
 
 namespace host {
 
+// The format of a smart card's serial number.
+inline constexpr int16_t kSmartCardSerialFormat = 43;
+
 namespace CardFormatStatus {
 inline constexpr int16_t Done = 0, UnknownFormat = 1, NoDigit = 2, TooManyNumbers = 3, ValueTooLarge = 4;
 }

@@ -3,6 +3,7 @@
 #include "host/HostParent.h"
 #include "host/HostSettings.h"
 #include "host/demo/IdScanDemo.h"
+#include "host/demo/SmartCardDemo.h"
 #include "host/SetUp.h"
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
@@ -175,6 +176,11 @@ int main(int argc, char** argv)
     if (demoDatabase && settings.scannerFolder.isEmpty()) {
         const QString scans = QDir(dataFolder).filePath(QStringLiteral("Scans"));
         if (host::WriteDemoScans(scans)) settings.scannerFolder = scans;
+    }
+    // And a smart-card reader with a card and a finger on it.
+    if (demoDatabase && settings.smartCardFolder.isEmpty()) {
+        const QString readers = QDir(dataFolder).filePath(QStringLiteral("SmartCards"));
+        if (host::WriteDemoSmartCardReaders(readers)) settings.smartCardFolder = readers;
     }
 
     host::RegisterProcedures();

@@ -393,10 +393,18 @@ void ScreenCustomization::addLabel(QWidget* label)
     watch(label, label);
 }
 
-void ScreenCustomization::watch(QWidget* widget, QWidget* control)
+void ScreenCustomization::addFrame(QWidget* frame)
+{
+    if (!frame) return;
+    const Registered r{frame, false, false};
+    controls_.insert(frame, r);
+    watch(frame, frame, false);
+}
+
+void ScreenCustomization::watch(QWidget* widget, QWidget* control, bool withInner)
 {
     const Registered r = controls_.value(control);
-    const QList<QWidget*> inner = widget->findChildren<QWidget*>();
+    const QList<QWidget*> inner = withInner ? widget->findChildren<QWidget*>() : QList<QWidget*>();
     for (QWidget* w : QList<QWidget*>{widget} + inner) {
         if (watched_.contains(w)) continue;
         watched_.insert(w, r);
@@ -503,6 +511,7 @@ void ScreenCustomization::choose(QWidget* control)
         SelectedLabel = control;
         Localizer->SelectLabel(control, MhStretch1);
     } else {
+        if (forgetLabelOnControl) SelectedLabel = nullptr;
         if (MhStretch1) MhStretch1->setContainer(control->parentWidget());
         Localizer->SelectControl(control, MhStretch1);
     }

@@ -186,6 +186,9 @@ public:
     // A control registered with chooseOnFocus is also picked when it takes the focus.
     void addControl(QWidget* control, bool chooseOnFocus = false);
     void addLabel(QWidget* label);
+    // A frame the designer may pick by a click on the frame itself; the controls inside it keep their own
+    // behaviour (registered or not).
+    void addFrame(QWidget* frame);
     // The button that Esc presses wherever the focus is; Enter presses the default button among the
     // registered ones (in design mode both pick their button instead).
     void setCancelButton(QAbstractButton* button);
@@ -215,6 +218,9 @@ public:
     StretchLib::MhStretch* MhStretch1 = nullptr;    // null on windows without a sizing handle
     bool DesignMode = false;
     QPointer<QWidget> SelectedLabel;
+    // Picking a windowed control forgets the label picked before it, so a later resize of the handle is
+    // not reported for that label.
+    bool forgetLabelOnControl = false;
     int32_t CustomizationFormId = 0;
 
     const CustomizationTraits& traits() const { return traits_; }
@@ -223,7 +229,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void watch(QWidget* widget, QWidget* control);
+    void watch(QWidget* widget, QWidget* control, bool withInner = true);
     void choose(QWidget* control);
     void park();
 

@@ -3,6 +3,7 @@
 #include "credential/frmCredential.h"
 
 #include "core/AppState.h"
+#include "core/Customization.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "core/Locks.h"
@@ -109,6 +110,8 @@ void frmCredential::Form_Load()
             previousPointer = s.Parent->MousePointer();
             s.Parent->setMousePointer(ui::vbHourglass);
         }
+        step(2);
+        s.m_BiometricsOn = BiometricsEnabled();
         step(3);
         core::CredentialLoadCanceled = false;
         s.m_DatesChanged = false;
@@ -134,6 +137,9 @@ void frmCredential::Form_Load()
             }
             s.m_LockHeld = true;
         }
+        step(7);
+        LoadCustomResources(*sstabCredential, s.IsTemplate ? core::CustomizationFormId::frmCredentialTemplate
+                                                           : core::CustomizationFormId::frmCredential);
         step(8);
         setWindowTitle(s.CredentialCaption);
         step(9);
@@ -145,6 +151,8 @@ void frmCredential::Form_Load()
         mPublic::LoadStatusCommentCombo(*cmbStatusComment);
         step(12);
         txtCode[1]->setEchoMode(mPublic::DisplayKPCodesAllowed() ? QLineEdit::Normal : QLineEdit::Password);
+        // The card PIN becomes the keypad code on a card read, so it is hidden from the same operators.
+        PIN_TextBox->setEchoMode(txtCode[1]->echoMode());
         step(13);
         InitDatePickers();
         step(14);
@@ -155,8 +163,12 @@ void frmCredential::Form_Load()
             return;
         }
         step(15);
-        // Fingerprint and smart-card enrolment is not offered on this workstation.
-        sstabCredential->setTabVisible(4, false);
+        if (s.m_BiometricsOn) {
+            LoadBiometricData(s.CredentialId);
+            GetReaders();
+        } else {
+            sstabCredential->setTabVisible(4, false);
+        }
         step(16);
         if (!InitControls(false)) {
             core::CredentialLoadCanceled = true;
@@ -182,6 +194,8 @@ void frmCredential::Form_Unload()
     frmCredentialState& s = state();
     core::ErrorFrame frame(QStringLiteral("frmCredential.Form_Unload"));
     frame.run([&](core::Step& step) {
+        step(1);
+        ReleaseLocalizer();
         step(2);
         // Only a Parent that was told the editor is busy is told it is done.
         if (!s.IsTemplate && s.parentBusy) SetParentBusy(false);
@@ -210,6 +224,11 @@ void frmCredential::SetParentBusy(bool Busy)
 
 void frmCredential::cmdCancel_Click()
 {
+    // In design mode the button (also through Escape) is only handed to the designer.
+    if (DesignMode()) {
+        Customization->command(cmdCancel, [] {});
+        return;
+    }
     core::ErrorFrame frame(QStringLiteral("frmCredential.cmdCancel_Click"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -238,6 +257,10 @@ void frmCredential::closeEvent(QCloseEvent* event)
 
 void frmCredential::CmdHelp_Click()
 {
+    if (DesignMode()) {
+        Customization->command(CmdHelp, [] {});
+        return;
+    }
     const int tab = sstabCredential->currentIndex();
     if (tab < 0 || tab > 4) return;
     core::Host().ShowHelp(kHelpContexts[tab][state().IsTemplate ? 1 : 0]);

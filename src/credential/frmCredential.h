@@ -12,10 +12,12 @@
 #include "credential/CredentialRecord.h"
 #include "hostapi/CredentialFunction.h"
 #include "hostapi/CredentialFunctionCollection.h"
+#include "hostapi/SmartCard.h"
 #include "platform/controls/ComboBox.h"
 #include "typelib/DetailLogger.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -42,6 +44,12 @@ class ListView;
 class UpDown;
 }
 namespace hostapi { class Controllers; }
+namespace core {
+class ScreenCustomization;
+}
+namespace credential {
+class BiometricPicture;
+}
 
 // The state of one opening of the editor.
 struct frmCredentialState {
@@ -83,6 +91,10 @@ struct frmCredentialState {
     bool parentBusy = false;
     // Set when the record could not be shown: the opening then ends with CANCEL and no window.
     bool recordRefused = false;
+    // The biometrics setting as the load found it, and whether the Biometrics tab was filled without an
+    // error at this opening: only a tab that was filled is saved over the stored row.
+    bool m_BiometricsOn = false;
+    bool m_BiometricsLoaded = false;
 };
 
 class frmCredential : public QDialog, public CredentialEditorCallbacks {
@@ -191,6 +203,35 @@ public:
 
     // Biometrics
     QGroupBox* Frame1 = nullptr;
+    QComboBox* PCSCReaders_Combo = nullptr;
+    QLineEdit* GUID_TextBox = nullptr;
+    QPushButton* Generate_Button = nullptr;
+    QLineEdit* FirstName_TextBox = nullptr;
+    QLineEdit* LastName_TextBox = nullptr;
+    QLineEdit* PanelID_TextBox = nullptr;
+    QLineEdit* SiteID_TextBox = nullptr;
+    QLineEdit* PIN_TextBox = nullptr;
+    controls::DatePicker* Issued_DTPicker = nullptr;
+    controls::DatePicker* Expires_DTPicker = nullptr;
+    QLineEdit* CSN_TextBox = nullptr;
+    QLabel* lblBiometricStatus = nullptr;
+    QPushButton* Clear_Button = nullptr;
+    QPushButton* ReadCard_Button = nullptr;
+    QPushButton* WriteCard_Button = nullptr;
+    credential::BiometricPicture* LeftPinky_Picture = nullptr;
+    credential::BiometricPicture* LeftRing_Picture = nullptr;
+    credential::BiometricPicture* LeftMiddle_Picture = nullptr;
+    credential::BiometricPicture* LeftIndex_Picture = nullptr;
+    credential::BiometricPicture* LeftThumb_Picture = nullptr;
+    credential::BiometricPicture* RightThumb_Picture = nullptr;
+    credential::BiometricPicture* RightIndex_Picture = nullptr;
+    credential::BiometricPicture* RightMiddle_Picture = nullptr;
+    credential::BiometricPicture* RightRing_Picture = nullptr;
+    credential::BiometricPicture* RightPinky_Picture = nullptr;
+    credential::BiometricPicture* LeftFinger_Picture = nullptr;
+    credential::BiometricPicture* RightFinger_Picture = nullptr;
+    QPushButton* Enrollment1_Button = nullptr;
+    QPushButton* Enrollment2_Button = nullptr;
 
     // ---- Procedures ----
     void LoadCredential(int32_t CredentialId, int32_t HostUserId);
@@ -250,6 +291,41 @@ public:
                                   typelib::DetailLogger& oDLogger);
     void LogFunctionAction(const QString& Action, const hostapi::CredentialFunction& Function, typelib::DetailLogger& oDLogger);
     static QString GetFunctionGroupName(int32_t Id);
+    // ---- Fingerprint and smart-card tab ----
+    bool BiometricsEnabled();
+    void LoadBiometricData(int32_t CredentialId);
+    bool ValidateFingerSelection();
+    void ClearBiometricImages();
+    // The picture of image-file bytes; a null image when they hold none.
+    static QImage PictureFromBytes(const QByteArray& Bytes, int32_t Start, int32_t Length);
+    // A click on a finger box: hand 0 left, 1 right; code 1 pinky to 5 thumb.
+    void FingerBox_Click(int Hand, uint8_t Code);
+    void Expires_DTPicker_Change();
+    void GetReaders();
+    void SetReader(const QString& ReaderName, bool ShowFailure);
+    void PCSCReaders_Combo_Change();
+    void Generate_Button_Click();
+    bool CheckReaderForRead();
+    void ReadCard_Button_Click();
+    bool ValidateCardWriteFields();
+    void WriteCard_Button_Click();
+    void Clear_Button_Click();
+    void Enrollment1_Button_Click();
+    void Enrollment2_Button_Click();
+    void SaveBiometric(int32_t CredentialId);
+    // The finger boxes of one hand (0 left, 1 right) by finger code 1 to 5.
+    std::array<credential::BiometricPicture*, 5> FingerBoxes(int Hand) const;
+    std::shared_ptr<hostapi::SmartCardHelper> m_SmartCardHelper;
+    hostapi::SmartCardRecordPtr m_SmartCardRecord;
+    uint8_t m_LeftFingerIndex = 0;
+    uint8_t m_RightFingerIndex = 0;
+
+    // ---- Screen customisation ----
+    void LoadCustomResources(controls::TabControl& TabControl, int32_t FormId);
+    void ReleaseLocalizer();
+    bool DesignMode() const;
+    core::ScreenCustomization* Customization = nullptr;   // Localizer, MhStretch1, DesignMode, SelectedLabel
+    uint8_t m_SavedTab = 0;
 
     // ---- Event handlers ----
     void cmdCancel_Click();
@@ -327,6 +403,14 @@ private:
     void buildLimitsTab(QWidget* tab);
     void buildOptionsTab(QWidget* tab);
     void buildBiometricsTab(QWidget* tab);
+    void buildBiometricsControls();
+    void connectBiometrics();
+    void registerDesignControls();
+    void EnrollTemplate(int32_t TemplateNumber);
+    hostapi::SmartCardHelper& SmartCardHelper();
+    hostapi::SmartCardRecord& SmartCardRecord();
+    // A card read or written: its data into the tab's boxes and the other tabs' card and keypad fields.
+    void ShowCardData(const hostapi::SmartCardRecord& Card, bool TakeTemplates);
     void Form_Load();
     void Form_Unload();
     void connectRules();

@@ -95,6 +95,7 @@ frmCredential::frmCredential()
     connectKeypad();
     connectCard();
     connectDates();
+    registerDesignControls();
 }
 
 void frmCredential::buildGeneralTab(QWidget* tab)
@@ -264,4 +265,5 @@ void frmCredential::buildOptionsTab(QWidget* tab)
 void frmCredential::buildBiometricsTab(QWidget* tab)
 {
     Frame1 = frame(tab, QStringLiteral("Frame1"), QStringLiteral("Fingerprint Enrollment"), 120, 120, 9015, 5055);
+    buildBiometricsControls();
 }

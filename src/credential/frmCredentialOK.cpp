@@ -5,6 +5,7 @@
 
 #include "core/AppState.h"
 #include "core/Dates.h"
+#include "core/Customization.h"
 #include "core/ErrorFrame.h"
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -48,6 +50,10 @@ int liveFunctions(const hostapi::CredentialFunctionCollection* functions, int16_
 void frmCredential::CmdOK_Click()
 {
     frmCredentialState& s = state();
+    if (DesignMode()) {
+        Customization->command(CmdOK, [] {});
+        return;
+    }
     ui::MousePointerGuard hourglass;
     core::ErrorFrame frame(QStringLiteral("frmCredential.CmdOK_Click"));
     frame.run([&](core::Step& step) {
@@ -67,6 +73,11 @@ void frmCredential::CmdOK_Click()
             ui::MsgBox(mPublic::GetResourceString(2809), ui::vbOKOnly, appTitle());
             return;
         }
+        step(9);
+        // A tab that was not filled at this opening (biometrics switched on since, or a failed load) holds
+        // nothing of the stored row: it is neither checked nor saved over it.
+        const bool biometrics = BiometricsEnabled() && s.m_BiometricsLoaded;
+        if (biometrics && !ValidateFingerSelection()) return;
         step(10);
         typelib::DetailLogger logger;
         logger.setObjectType(QStringLiteral("Credential"));
@@ -80,6 +91,8 @@ void frmCredential::CmdOK_Click()
             return;
         }
         s.CredentialId = credentialId;
+        step(111);
+        if (biometrics) SaveBiometric(s.CredentialId);
         s.AddNew = false;
         step(115);
         if (auto parent = s.Parent)
