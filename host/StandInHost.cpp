@@ -308,6 +308,38 @@ void StandInHost::DetailLogEvent(const QString& actionTaken, const QString& obje
     });
 }
 
+void StandInHost::DetailLogEvents(const QVector<hostapi::DetailLogEntry>& entries)
+{
+    hostCall("DetailLogEvents", [&] {
+        if (entries.isEmpty()) return;
+        // One transaction, a statement per block of rows: a batch of many entries costs one commit.
+        constexpr qsizetype kRowsPerStatement = 100;
+        const QDateTime now = QDateTime::currentDateTime();
+        connection_->BeginTrans();
+        try {
+            for (qsizetype first = 0; first < entries.size(); first += kRowsPerStatement) {
+                const qsizetype n = std::min(kRowsPerStatement, entries.size() - first);
+                QString sql = QStringLiteral("insert into HostDetailLog (EntryTime, OperatorId, WorkstationId, ComputerName, ActionTaken,"
+                                             " ObjectType, ObjectId, ObjectName, Reason) values ");
+                QVariantList params;
+                params.reserve(n * 9);
+                for (qsizetype i = first; i < first + n; ++i) {
+                    const hostapi::DetailLogEntry& e = entries[i];
+                    if (i > first) sql += QStringLiteral(", ");
+                    sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    params << now << settings_.operatorId << settings_.workstationId << settings_.computerName << e.actionTaken
+                           << e.objectType << e.objectId << e.objectName << e.reason;
+                }
+                connection_->Execute(sql, params);
+            }
+            connection_->CommitTrans();
+        } catch (...) {
+            connection_->RollbackTrans();
+            throw;
+        }
+    });
+}
+
 // ---- Permissions ----
 bool StandInHost::PermissionGranted(int32_t category, int32_t permission)
 {

@@ -41,6 +41,7 @@ public:
                   int32_t eventCode) override;
     void DetailLogEvent(const QString& actionTaken, const QString& objectType, int32_t objectId,
                         const QString& objectName, const QString& reason) override;
+    void DetailLogEvents(const QVector<hostapi::DetailLogEntry>& entries) override;
     bool PermissionGranted(int32_t category, int32_t permission) override;
     int32_t PermissionsGranted(int32_t listType, QVector<int32_t>& ids) override;
     hostapi::Security& security() override;
@@ -77,11 +78,7 @@ public:
         int32_t eventCode = 0;
         int32_t operatorId = 0, workstationId = 0;
     };
-    struct DetailEntry {
-        QString actionTaken, objectType;
-        int32_t objectId = 0;
-        QString objectName, reason;
-    };
+    using DetailEntry = hostapi::DetailLogEntry;
     struct ErrorEntry {
         int32_t contextId = 0, number = 0;
         QString description, source, procedureName, step;

@@ -63,20 +63,20 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
          call.arg(6).toString(), fromId});
     if (newId.isNull()) return adodb::Recordset();   // no such template
     const int32_t id = newId.toInt();
-    auto functions = c.Execute(QStringLiteral("select CredentialFunctionId, Function, HostZone, MasterDoorGroupID"
-                                              " from UserCredentialFunctions where CredentialId = ? order by CredentialFunctionId"),
-                               {fromId})
-                         .ReadAll();
-    for (const QVariantList& f : functions) {
-        const QVariant functionId = c.ExecuteScalar(
-            QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"
-                           " values (?, ?, ?, ?) returning CredentialFunctionId"),
-            {id, f[1], f[2], f[3]});
-        c.Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"
-                                 " select ?, ControllerID, Zone, EntryFlags, DeadmanTime from PanelCredentials"
-                                 " where CredentialFunctionId = ?"),
-                  {functionId.toInt(), f[0]});
-    }
+    // The functions and their controller rows in two statements, whatever their number: the new functions
+    // are inserted in the template's order, so the n-th function of each (by id) is a pair.
+    c.Execute(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"
+                             " select ?, Function, HostZone, MasterDoorGroupID from UserCredentialFunctions"
+                             " where CredentialId = ? order by CredentialFunctionId"),
+              {id, fromId});
+    c.Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"
+                             " select n.CredentialFunctionId, p.ControllerID, p.Zone, p.EntryFlags, p.DeadmanTime"
+                             " from (select CredentialFunctionId, row_number() over (order by CredentialFunctionId) as k"
+                             " from UserCredentialFunctions where CredentialId = ?) n"
+                             " inner join (select CredentialFunctionId, row_number() over (order by CredentialFunctionId) as k"
+                             " from UserCredentialFunctions where CredentialId = ?) t on t.k = n.k"
+                             " inner join PanelCredentials p on p.CredentialFunctionId = t.CredentialFunctionId"),
+              {id, fromId});
     call.setOutput(1, id);
     return adodb::Recordset();
 }

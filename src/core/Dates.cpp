@@ -468,6 +468,9 @@ void ApplyRelativeDatesToCredentialInDB(int32_t CredentialId)
             ? int16_t(0) : smallInt(rs.Fields(QStringLiteral("HostExpirationInterval")));
         const QString expirationOffset = rs.Fields(QStringLiteral("HostExpirationOffset")).toString();
         rs.Close();
+        // Without a rule the dates stay as they are: nothing to write (a batch of cards saves a
+        // statement per credential).
+        if (activationInterval <= 0 && expirationInterval <= 0) return;
         // A rule that cannot be applied is reported and leaves the stored date as it was, rather than
         // writing the zero date into the credential.
         step(3);

@@ -114,8 +114,11 @@ void ResetTraceForTests()
 
 namespace mPublic {
 
-void WriteTraceLog(const QString& text)
+void WriteTraceLog(const QString& text) { WriteTraceLines({text}); }
+
+void WriteTraceLines(const QStringList& lines)
 {
+    if (lines.isEmpty()) return;
     TraceState& state = trace();
     const QString path = core::TraceFilePath();
     if (!state.started) {
@@ -126,7 +129,8 @@ void WriteTraceLog(const QString& text)
     QString error;
     if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&file);
-        out << traceLineTime() << ": " << text << '\n';
+        const QString time = traceLineTime();
+        for (const QString& text : lines) out << time << ": " << text << '\n';
         out.flush();
         if (out.status() != QTextStream::Ok) error = file.errorString();
         file.close();
@@ -136,7 +140,7 @@ void WriteTraceLog(const QString& text)
     // Every entry is tried; the operator hears of an unwritable trace file once per process.
     if (!error.isEmpty() && !state.failureShown) {
         state.failureShown = true;
-        ui::MsgBox(QStringLiteral("Error writing to log file: ") + error + QStringLiteral("\n\nOriginal log msg: ") + text,
+        ui::MsgBox(QStringLiteral("Error writing to log file: ") + error + QStringLiteral("\n\nOriginal log msg: ") + lines.first(),
                    ui::vbCritical, kBoxTitle);
     }
 }

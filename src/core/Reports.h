@@ -3,6 +3,7 @@
 #include "platform/ComError.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace mPublic {
@@ -13,6 +14,8 @@ void DisplayError(const platform::ComError& error, const QString& reportName, co
 
 // Appends one entry to the trace log (the first entry of a process starts a new file).
 void WriteTraceLog(const QString& text);
+// Appends several entries at once, in order and all with the same time, in one write of the file.
+void WriteTraceLines(const QStringList& lines);
 
 // A host message by number with nine substitutions (empty where unused); "" when the host fails.
 QString GetResourceString(int32_t id, const QString& s1 = {}, const QString& s2 = {}, const QString& s3 = {},

@@ -69,6 +69,13 @@ public:
     virtual int32_t Count() const = 0;
 };
 
+// One entry of the detail change log, as DetailLogEvent takes it.
+struct DetailLogEntry {
+    QString actionTaken, objectType;
+    int32_t objectId = 0;
+    QString objectName, reason;
+};
+
 class NTConnection {
 public:
     virtual ~NTConnection() = default;
@@ -83,6 +90,12 @@ public:
                           const QString& objectName, int32_t eventCode) = 0;
     virtual void DetailLogEvent(const QString& actionTaken, const QString& objectType, int32_t objectId,
                                 const QString& objectName, const QString& reason) = 0;
+    // Several entries in their order, as one write where the host can (a caller that releases many
+    // loggers at once): every entry is stored, or the call fails. By default one DetailLogEvent each.
+    virtual void DetailLogEvents(const QVector<DetailLogEntry>& entries)
+    {
+        for (const DetailLogEntry& e : entries) DetailLogEvent(e.actionTaken, e.objectType, e.objectId, e.objectName, e.reason);
+    }
 
     virtual bool PermissionGranted(int32_t category, int32_t permission) = 0;
     // Fills ids with the objects of the type the operator may use and answers their count.

@@ -560,6 +560,13 @@ bool frmBatchEnroll::CommitPendingCards()
         core::DB().CommitTrans();
     });
     if (!stored) core::IgnoreErrors([] { if (core::DB().TransactionDepth() > 0) core::DB().RollbackTrans(); });
+    if (stored) {
+        // The change-log entries of the whole batch go to the host in one call, before its lines.
+        std::vector<typelib::DetailLogger*> loggers;
+        loggers.reserve(lines.size());
+        for (PendingLine& line : lines) loggers.push_back(line.logger.get());
+        typelib::ReleaseTogether(loggers);
+    }
     m_Flushing = true;
     for (PendingLine& line : lines) {
         if (!stored && line.newId > 0) {

@@ -59,21 +59,59 @@ DetailLogger::DetailLogger() = default;
 
 DetailLogger::~DetailLogger() { flush(); }
 
+namespace {
+
+QString traceLineOf(const DetailLoggerItem& item)
+{
+    return QStringLiteral("g_NTConnectionDetailLogEvent(") + item.ActionTaken() + QStringLiteral(", ") + item.ObjectName() +
+           QStringLiteral(", ") + decimal(item.ObjectID()) + QStringLiteral(", ") + item.ObjectValue() + QStringLiteral(", ") +
+           item.Reason() + QLatin1Char(')');
+}
+
+void sendOne(const DetailLoggerItem& item)
+{
+    core::IgnoreErrors([&] {
+        core::Host().DetailLogEvent(item.ActionTaken(), item.ObjectName(), item.ObjectID(), item.ObjectValue(), item.Reason());
+    });
+}
+
+} // namespace
+
 void DetailLogger::flush()
 {
     for (const DetailLoggerItem& item : cache_) {
-        core::IgnoreErrors([&] {
-            mPublic::WriteTraceLog(QStringLiteral("g_NTConnectionDetailLogEvent(") + item.ActionTaken() + QStringLiteral(", ") +
-                                   item.ObjectName() + QStringLiteral(", ") + decimal(item.ObjectID()) +
-                                   QStringLiteral(", ") + item.ObjectValue() + QStringLiteral(", ") + item.Reason() +
-                                   QLatin1Char(')'));
-        });
-        core::IgnoreErrors([&] {
-            core::Host().DetailLogEvent(item.ActionTaken(), item.ObjectName(), item.ObjectID(), item.ObjectValue(),
-                                        item.Reason());
-        });
+        core::IgnoreErrors([&] { mPublic::WriteTraceLog(traceLineOf(item)); });
+        sendOne(item);
     }
     cache_.clear();
+}
+
+void ReleaseTogether(const std::vector<DetailLogger*>& loggers)
+{
+    QVector<DetailLoggerItem> items;
+    for (DetailLogger* logger : loggers) {
+        if (!logger) continue;
+        items += logger->Cache();
+        logger->ClearCache();
+    }
+    if (items.isEmpty()) return;
+    QStringList lines;
+    QVector<hostapi::DetailLogEntry> entries;
+    lines.reserve(items.size());
+    entries.reserve(items.size());
+    for (const DetailLoggerItem& item : items) {
+        lines << traceLineOf(item);
+        entries.append({item.ActionTaken(), item.ObjectName(), item.ObjectID(), item.ObjectValue(), item.Reason()});
+    }
+    core::IgnoreErrors([&] { mPublic::WriteTraceLines(lines); });
+    // Every entry is still tried on its own when the host could not take them together.
+    bool together = false;
+    core::IgnoreErrors([&] {
+        core::Host().DetailLogEvents(entries);
+        together = true;
+    });
+    if (!together)
+        for (const DetailLoggerItem& item : items) sendOne(item);
 }
 
 void DetailLogger::LogUDFValue(int16_t udfFieldNo, const QString& udfCaption, const QString& oldValue,

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace typelib {
 
@@ -90,6 +91,11 @@ private:
     QVector<DetailLoggerItem> cache_;
     bool loggingStateRead_ = false;
 };
+
+// Releases several loggers at once, as their own releases would send their entries (a trace line each,
+// in order, then the host), but in one write of the trace and one host call, so that a run of many saves
+// costs one write of the log. The loggers keep nothing to send afterwards.
+void ReleaseTogether(const std::vector<DetailLogger*>& loggers);
 
 // Keypad codes never stand in the change log: an entry of a keypad code's value change (its label
 // "PIN", "KPCode", "KeypadCode" or "Keypad Code" followed by " changed from '…' to '…'") is kept as the

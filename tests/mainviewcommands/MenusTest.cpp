@@ -5,9 +5,12 @@
 #include "core/Preferences.h"
 #include "credentialops/frmFindCard.h"
 #include "platform/window/Window.h"
+#include "lifecycle/frmBatchEnroll.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QSpinBox>
 
 using namespace commands_test;
@@ -66,6 +69,23 @@ TEST_F(MenusTest, ItemsFollowTheOperatorsRights)
     credentialops::frmFindCard::Unload();
     EXPECT_TRUE(tool(tool::FindPerson)->isEnabled());
     EXPECT_TRUE(file(1)->isEnabled());
+}
+
+TEST_F(MenusTest, BatchEnrollOpensTheBatchWindow)
+{
+    startComponent();
+    ASSERT_FALSE(frmBatchEnroll::isLoaded());
+    file(mainview::FileItem::BatchEnroll)->trigger();
+    ASSERT_TRUE(frmBatchEnroll::isLoaded());
+    frmBatchEnroll& w = frmBatchEnroll::instance();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isModal());
+    // The main window stays usable beside it; a second click brings the same window back.
+    file(mainview::FileItem::BatchEnroll)->trigger();
+    EXPECT_EQ(&frmBatchEnroll::instance(), &w);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    frmBatchEnroll::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenusTest, DeviceConfigurationIsShownOnlyWithThePlugin)

@@ -408,22 +408,68 @@ void Connection::Impl::raise(const QSqlError& error) const
     throw ComError(DatabaseError, text, source);
 }
 
+namespace {
+
+constexpr qsizetype kKeptStatements = 64;
+
+QString statementKey(const QString& sql, bool forwardOnly) { return (forwardOnly ? QLatin1Char('f') : QLatin1Char('s')) + sql; }
+
+// A statement that names its columns by "*" is not kept: a table changed by another session would
+// change its rows' shape under a kept PostgreSQL statement.
+bool keepable(const QString& sql)
+{
+    const qsizetype star = sql.indexOf(QLatin1Char('*'));
+    if (star < 0) return true;
+    QString rest = sql;
+    rest.remove(QStringLiteral("(*)"));
+    return !rest.contains(QLatin1Char('*'));
+}
+
+// Statements that change the schema: the kept statements are prepared afresh after one.
+bool changesSchema(const QString& sql)
+{
+    const QString head = sql.trimmed().left(8).toLower();
+    return head.startsWith(QLatin1String("create")) || head.startsWith(QLatin1String("alter")) ||
+           head.startsWith(QLatin1String("drop"));
+}
+
+} // namespace
+
 QSqlQuery Connection::Impl::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(forwardOnly);
-    bool ok;
     if (params.isEmpty()) {
-        ok = q.exec(sql);
+        if (changesSchema(sql)) statements.clear();
+        QSqlQuery q(db);
+        q.setForwardOnly(forwardOnly);
+        if (!q.exec(sql)) raise(q.lastError());
+        return q;
+    }
+    QSqlQuery q;
+    bool ok = true;
+    if (auto kept = statements.find(statementKey(sql, forwardOnly)); kept != statements.end()) {
+        q = std::move(kept.value());
+        statements.erase(kept);
     } else {
+        q = QSqlQuery(db);
+        q.setForwardOnly(forwardOnly);
         ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& p : params) q.addBindValue(bindable(p));
-            ok = q.exec();
-        }
+    }
+    if (ok) {
+        for (int i = 0; i < params.size(); ++i) q.bindValue(i, bindable(params[i]));
+        ok = q.exec();
     }
     if (!ok) raise(q.lastError());
     return q;
+}
+
+void Connection::Impl::recycle(QSqlQuery&& q)
+{
+    if (!open) return;
+    const QString sql = q.lastQuery();
+    if (sql.isEmpty() || q.boundValues().isEmpty() || !keepable(sql)) return;
+    q.finish();
+    if (statements.size() >= kKeptStatements) statements.clear();
+    statements.insert(statementKey(sql, q.isForwardOnly()), std::move(q));
 }
 
 void Connection::Impl::checkSession()
@@ -470,6 +516,7 @@ QSqlQuery Connection::Impl::control(const QString& sql)
 
 void Connection::Impl::closeDatabase()
 {
+    statements.clear();
     releaseRecordsets();
     if (db.isValid()) {
         db.close();
@@ -563,7 +610,10 @@ void Connection::AfterTransaction(std::function<void()> fn)
 Recordset Connection::Execute(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = d->run(sql, params);
-    if (!q.isSelect()) return Recordset();
+    if (!q.isSelect()) {
+        d->recycle(std::move(q));
+        return Recordset();
+    }
     auto rs = std::make_shared<Recordset::Impl>();
     const QSqlRecord rec = q.record();
     QStringList names;
@@ -580,7 +630,7 @@ int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = d->run(sql, params);
     const int n = q.numRowsAffected();
-    q.finish();
+    d->recycle(std::move(q));
     return n < 0 ? 0 : n;
 }
 
@@ -592,7 +642,7 @@ QVariant Connection::ExecuteScalar(const QString& sql, const QVariantList& param
         v = q.value(0);
         if (v.isNull()) v = QVariant();
     }
-    q.finish();
+    d->recycle(std::move(q));
     return v;
 }
 

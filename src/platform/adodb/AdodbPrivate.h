@@ -3,6 +3,7 @@
 // mapping of driver errors to the error numbers callers test for.
 #include "platform/adodb/Adodb.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -69,6 +70,11 @@ struct Connection::Impl {
     QSqlQuery control(const QString& sql);
     void checkSession();
     QSqlQuery exec(const QString& sql, const QVariantList& params, bool forwardOnly);
+    // Statements with parameters, prepared once and run again with new values (a batch runs the same
+    // few statements thousands of times). A query is taken out while in use and handed back by
+    // recycle() once its rows are read; one that failed or still feeds a recordset is not kept.
+    QHash<QString, QSqlQuery> statements;
+    void recycle(QSqlQuery&& q);
     void closeDatabase();
 };
 
