@@ -1,11 +1,15 @@
 // The people list of a node with 10,000 and 100,000 persons, each with 14 user-defined field values, on
 // SQLite and (when TESSIVAR_TEST_PG names a server) PostgreSQL, with the field summary on and off:
-//   RawRead  runs the node's query and reads every value of every row, nothing else;
+//   RawRead  runs the statements the fill runs (the persons, and with the summary the field values) and
+//            reads every value of every row in the same way, nothing else;
+//   QueryRead runs the node's query as the host builds it (fourteen joins with the summary) and reads
+//            every value through a Recordset, as the fill read it before;
 //   Fill     runs mPublic.LoadPeopleListV3 on a list laid out as the main window's, which holds the
 //            rows of the previous fill (another node shown before), as the operator goes from node to node;
 //   FillEmpty the same into a list without rows (the first node shown);
 //   Sort     re-sorts the filled list on another column.
-// Fill is meant to stay within 1.5 times RawRead, and Sort within 200 ms at 100,000 rows.
+// Fill and FillEmpty are meant to stay within 1.5 times RawRead, Fill no slower than FillEmpty, RawRead
+// with the summary within 3 times RawRead without, and Sort within 200 ms at 100,000 rows.
 #include "BenchSite.h"
 #include "core/AppState.h"
 #include "folders/PersonSearchNodes.h"
@@ -102,7 +106,34 @@ std::unique_ptr<controls::ListView> peopleList()
     return list;
 }
 
+// Every value of every row of a bulk read.
+int64_t readAll(const hostapi::BoundSql& sql)
+{
+    std::unique_ptr<adodb::RowStream> rows = core::g_DBConnection->Stream(sql.Text, sql.Parameters);
+    int64_t count = 0;
+    const int fields = rows->columnCount();
+    while (rows->next()) {
+        for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rows->text(i));
+        ++count;
+    }
+    return count;
+}
+
 void RawRead(benchmark::State& state, QString engine)
+{
+    bench::Site& site = siteFor(engine, int(state.range(0)));
+    useSite(site, state.range(1) != 0);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        auto query = groupQuery();
+        const int64_t persons = readAll(mPublic::PeopleRowsStatement(*query));
+        if (core::ShowUDFSummary) readAll(mPublic::FieldValuesStatement(*query, int(persons)));
+        rows += persons;
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
+void QueryRead(benchmark::State& state, QString engine)
 {
     bench::Site& site = siteFor(engine, int(state.range(0)));
     useSite(site, state.range(1) != 0);
@@ -177,7 +208,8 @@ void Sort(benchmark::State& state, QString engine)
 void registerFor(const QString& engine)
 {
     const std::string e = engine.toStdString();
-    for (auto* b : {benchmark::RegisterBenchmark(("RawRead/" + e).c_str(), RawRead, engine),
+    for (auto* b : {benchmark::RegisterBenchmark(("QueryRead/" + e).c_str(), QueryRead, engine),
+                    benchmark::RegisterBenchmark(("RawRead/" + e).c_str(), RawRead, engine),
                     benchmark::RegisterBenchmark(("Fill/" + e).c_str(), Fill, engine),
                     benchmark::RegisterBenchmark(("FillEmpty/" + e).c_str(), FillEmpty, engine)}) {
         b->ArgNames({"persons", "udf"})->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1});

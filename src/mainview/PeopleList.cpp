@@ -11,25 +11,51 @@
 #include "platform/controls/TreeView.h"
 #include "platform/ui/Ui.h"
 
+#include <QHash>
+
 #include <array>
+#include <vector>
 #include <optional>
 
 namespace mPublic {
 
 namespace {
 
+// The list's columns that a person row fills besides its text (sub-item numbers); a column key the
+// list lacks is kept as the error to report.
+struct PersonColumns {
+    int firstName = -1, middleName = -1, hostUserId = -1;
+    std::optional<platform::ComError> missing;
+
+    explicit PersonColumns(controls::ColumnHeadersCollection& headers)
+    {
+        firstName = subItemOf(headers, QStringLiteral("FirstName"));
+        middleName = subItemOf(headers, QStringLiteral("MiddleName"));
+        hostUserId = subItemOf(headers, QStringLiteral("HostUserId"));
+    }
+
+    int subItemOf(controls::ColumnHeadersCollection& headers, const QString& key)
+    {
+        try {
+            return headers.Item(key).Index() - 1;
+        } catch (const platform::ComError& e) {
+            if (!missing) missing = e;
+            return -1;
+        }
+    }
+};
+
 // Where the values of a people record and the row's columns are, found once per recordset and list:
 // a full fill of a large list then costs no look-up by name per row.
 struct PersonRowLayout {
     int lastName = -1, firstName = -1, middleName = -1, hostUserId = -1;
     std::array<int, PeopleListUDFColumns> udf{};
-    int firstNameSub = -1, middleNameSub = -1, hostUserIdSub = -1;
     // A column key the list lacks: its value is left out of every row, and the error is reported once,
     // with the first row filled.
-    std::optional<platform::ComError> missingColumn;
+    PersonColumns columns;
     mutable bool missingColumnReported = false;
 
-    PersonRowLayout(controls::ColumnHeadersCollection& headers, const adodb::Recordset& record)
+    PersonRowLayout(controls::ColumnHeadersCollection& headers, const adodb::Recordset& record) : columns(headers)
     {
         const int count = record.FieldCount();
         udf.fill(-1);
@@ -44,20 +70,6 @@ struct PersonRowLayout {
                 const int n = name.mid(3).toInt(&ok);
                 if (ok && n >= 1 && n <= PeopleListUDFColumns) udf[n - 1] = i;
             }
-        }
-        // Columns are found by their keys; sub-item = the column's position less one.
-        firstNameSub = subItemOf(headers, QStringLiteral("FirstName"));
-        middleNameSub = subItemOf(headers, QStringLiteral("MiddleName"));
-        hostUserIdSub = subItemOf(headers, QStringLiteral("HostUserId"));
-    }
-
-    int subItemOf(controls::ColumnHeadersCollection& headers, const QString& key)
-    {
-        try {
-            return headers.Item(key).Index() - 1;
-        } catch (const platform::ComError& e) {
-            if (!missingColumn) missingColumn = e;
-            return -1;
         }
     }
 };
@@ -82,12 +94,12 @@ void fillPersonRow(const PersonRowLayout& layout, controls::ListItem& row, const
         row.setText(textOf(record, layout.lastName, "LastName"));
         row.setTag(layout.hostUserId < 0 ? record.Fields(QStringLiteral("HostUserId")) : record.Fields(layout.hostUserId));
         step(2);
-        setSubItem(row, layout.firstNameSub, textOf(record, layout.firstName, "FirstName"));
-        setSubItem(row, layout.middleNameSub, textOf(record, layout.middleName, "MiddleName"));
-        setSubItem(row, layout.hostUserIdSub, textOf(record, layout.hostUserId, "HostUserId"));
-        if (layout.missingColumn && !layout.missingColumnReported) {
+        setSubItem(row, layout.columns.firstName, textOf(record, layout.firstName, "FirstName"));
+        setSubItem(row, layout.columns.middleName, textOf(record, layout.middleName, "MiddleName"));
+        setSubItem(row, layout.columns.hostUserId, textOf(record, layout.hostUserId, "HostUserId"));
+        if (layout.columns.missing && !layout.missingColumnReported) {
             layout.missingColumnReported = true;
-            throw *layout.missingColumn;
+            throw *layout.columns.missing;
         }
         step(3);
         // Without the summary the record is not asked for the field values.
@@ -98,6 +110,56 @@ void fillPersonRow(const PersonRowLayout& layout, controls::ListItem& row, const
                                              : record.Fields(index).toString());
         }
     });
+}
+
+// Fills the batch with the persons of the query and, with the summary, their field values: the
+// values come from one pass over the field table, merged by person here (a join per field would cost
+// an index seek per person and field, several times the read of the persons themselves).
+void readPersonRows(controls::ListView& list, hostapi::PersonQuery& query, controls::ListRowsBuilder& rows)
+{
+    const hostapi::BoundSql persons = PeopleRowsStatement(query);
+    if (persons.isEmpty()) return;
+    std::unique_ptr<adodb::RowStream> stream = core::DB().Stream(persons.Text, persons.Parameters);
+    const PersonColumns columns(list.ColumnHeaders());
+    const bool summary = core::ShowUDFSummary;
+    // Rows by person id for the merge; a person listed twice has its rows chained.
+    QHash<qint64, int> rowOf;
+    std::vector<int> nextOfSame;
+    // The statement's columns: LastName, FirstName, MiddleName, HostUserId.
+    while (stream->next()) {
+        const qint64 id = stream->integer(3);
+        const int row = rows.add(stream->utf8(0), QVariant(qint32(id)), PeopleListImage::Person);
+        if (columns.firstName > 0) rows.setSubItem(row, columns.firstName, stream->utf8(1));
+        if (columns.middleName > 0) rows.setSubItem(row, columns.middleName, stream->utf8(2));
+        if (columns.hostUserId > 0) rows.setSubItem(row, columns.hostUserId, stream->utf8(3));
+        if (summary) {
+            auto it = rowOf.find(id);
+            nextOfSame.push_back(it == rowOf.end() ? -1 : it.value());
+            rowOf.insert(id, row);
+        }
+    }
+    stream.reset();
+    if (columns.missing) {
+        // Reported once for the fill, as a row's own fill reports it; every row has the other values.
+        core::ErrorFrame frame(QStringLiteral("mPublic.SetPersonRow"));
+        frame.run([&](core::Step& step) {
+            step(2);
+            throw *columns.missing;
+        });
+    }
+    if (!summary || rows.count() == 0) return;
+
+    const hostapi::BoundSql values = FieldValuesStatement(query, rows.count());
+    if (values.isEmpty()) return;
+    std::unique_ptr<adodb::RowStream> fields = core::DB().Stream(values.Text, values.Parameters);
+    while (fields->next()) {
+        const qint64 fieldNo = fields->integer(1);
+        if (fieldNo < 1 || fieldNo > PeopleListUDFColumns) continue;
+        auto it = rowOf.constFind(fields->integer(0));
+        if (it == rowOf.constEnd()) continue;   // the whole table was read: not a person of the scope
+        const QByteArrayView value = fields->utf8(2);
+        for (int row = it.value(); row >= 0; row = nextOfSame[size_t(row)]) rows.setSubItem(row, 3 + int(fieldNo), value);
+    }
 }
 
 controls::ListItem addSpecialRow(controls::ListView& list, int32_t tag, int32_t message, int image)
@@ -164,19 +226,49 @@ void LoadPeopleListV3(controls::ListView& list, hostapi::PersonQuery& query, boo
         }
 
         step(5);
-        adodb::Recordset rs = core::DB().Execute(sql.Text, sql.Parameters);
-        if (!rs.EOF_()) {
-            const PersonRowLayout layout(list.ColumnHeaders(), rs);
-            auto& items = list.ListItems();
-            for (; !rs.EOF_(); rs.MoveNext()) {
-                controls::ListItem row = items.Add(0, {}, textOf(rs, layout.lastName, "LastName"), PeopleListImage::Person);
-                fillPersonRow(layout, row, rs);
-                row.setSelected(false);
-            }
+        controls::ListRowsBuilder rows(list);
+        try {
+            readPersonRows(list, query, rows);
+        } catch (...) {
+            rows.commit();   // the rows read before the error stay listed
+            throw;
         }
         step(6);
-        rs.Close();
+        rows.commit();
     });
+}
+
+hostapi::BoundSql PeopleRowsStatement(hostapi::PersonQuery& query)
+{
+    hostapi::QueryParts parts;
+    query.GetQueryParts(parts);
+    if (parts.From.isEmpty()) return {};
+    // The scope's From and Where; joins of field values that it may carry are not read, so the
+    // engines leave them out.
+    return {QStringLiteral("select Users.LastName, Users.FirstName, Users.MiddleName, Users.HostUserId ") + parts.From + parts.Where,
+            parts.Parameters()};
+}
+
+hostapi::BoundSql FieldValuesStatement(hostapi::PersonQuery& query, int PersonCount)
+{
+    hostapi::QueryParts parts;
+    query.GetQueryParts(parts);
+    if (parts.From.isEmpty()) return {};
+    const QString fields = QStringLiteral("select UserDefinedFields.UserID, UserDefinedFields.FieldNo, UserDefinedFields.Value "
+                                          "from UserDefinedFields ");
+    // SQLite reads an IN list by one index seek per person, which for most of a site costs three times a
+    // pass over the whole table; PostgreSQL's planner chooses between the two itself.
+    if (core::DB().engine() == adodb::Engine::SQLite && PersonCount >= 2000) {
+        adodb::Recordset rs = core::DB().Execute(QStringLiteral("select count(*) from Users"));
+        const qint64 everyone = rs.EOF_() ? 0 : rs.Fields(0).toLongLong();
+        rs.Close();
+        if (3 * qint64(PersonCount) >= everyone)
+            return {fields + QStringLiteral("where (UserDefinedFields.FieldNo + 0) between 1 and %1").arg(PeopleListUDFColumns), {}};
+    }
+    return {fields + QStringLiteral("where UserDefinedFields.FieldNo between 1 and %1 and UserDefinedFields.UserID in "
+                                    "(select Users.HostUserId ").arg(PeopleListUDFColumns)
+                + parts.From + parts.Where + QLatin1Char(')'),
+            parts.Parameters()};
 }
 
 void LoadPeopleListHeader(controls::ListView& list, bool Refresh)

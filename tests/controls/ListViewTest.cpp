@@ -425,3 +425,54 @@ TEST_F(ListViewTest, RowsAddedAfterAClearStartFreshAndAHeldRowStaysGone)
 }
 
 } // namespace
+
+namespace {
+
+// Rows built in bulk: after the list's own rows (in order when it sorts), found by Tag, shown; a refill
+// into the rows of the last Clear leaves nothing of their earlier values, and a held row stays gone.
+TEST_F(ListViewTest, RowsBuiltInBulkJoinTheListAsAddedRowsDo)
+{
+    list.setMultiSelect(true);
+    ListItem first = addPerson("Mid", "Max", 1);
+    list.setSorted(true);
+    {
+        ListRowsBuilder rows(list);
+        const int a = rows.add("zulu-long-name", 20, 1);
+        rows.setSubItem(a, 1, "Zoë");
+        const int b = rows.add("Ärger", 21, 1);   // beyond ASCII
+        rows.setSubItem(b, 3, "21");
+        rows.add("", 22, 1);
+        EXPECT_EQ(errorOf([&] { rows.setSubItem(a, 4, "x"); }), err::InvalidPropertyValue);
+        EXPECT_EQ(errorOf([&] { rows.setSubItem(a, 0, "x"); }), err::InvalidPropertyValue);
+        EXPECT_EQ(list.ListItems().Count(), 1);   // nothing before the commit
+        rows.commit();
+    }
+    EXPECT_EQ(texts(), (QStringList{"", "Mid", "zulu-long-name", "Ärger"}));
+    EXPECT_EQ(shown(0), texts());
+    EXPECT_EQ(list.ListItems().FindByTag(20).SubItems(1), QString("Zoë"));
+    EXPECT_EQ(list.ListItems().FindByTag(QString("21")).SubItems(3), QString("21"));
+    EXPECT_TRUE(list.SelectedItems().isEmpty());
+
+    // A refill: the earlier rows' texts, sub-items, selection and Tags are not carried over.
+    ListItem held = list.ListItems().FindByTag(21);
+    list.ListItems().FindByTag(20).setSelected(true);
+    list.ListItems().FindByTag(20).setBold(true);
+    list.ListItems().Clear();
+    {
+        ListRowsBuilder rows(list);
+        for (int i = 0; i < 5; ++i) rows.add(QByteArray("New ") + QByteArray::number(i), 100 + i, 1);
+        rows.commit();
+    }
+    EXPECT_EQ(texts(), (QStringList{"New 0", "New 1", "New 2", "New 3", "New 4"}));
+    for (int i = 1; i <= 5; ++i) {
+        const ListItem row = list.ListItems().Item(i);
+        for (int sub = 1; sub <= 3; ++sub) EXPECT_TRUE(row.SubItems(sub).isEmpty());
+        EXPECT_FALSE(row.Selected());
+        EXPECT_FALSE(row.Bold());
+    }
+    EXPECT_FALSE(list.ListItems().FindByTag(20));
+    EXPECT_EQ(errorOf([&] { held.Text(); }), err::ControlDeleted);
+    EXPECT_EQ(errorOf([&] { first.Text(); }), err::ControlDeleted);
+}
+
+} // namespace

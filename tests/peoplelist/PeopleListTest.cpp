@@ -201,3 +201,42 @@ TEST_F(PeopleListTest, AMissingColumnIsReportedOnceAndTheFillGoesOn)
     EXPECT_EQ(row(baker).SubItems(1), QStringLiteral("Bo"));
     EXPECT_EQ(row(baker).SubItems(list->ColumnHeaders().Item(QStringLiteral("HostUserId")).Index() - 1), QString::number(baker));
 }
+
+// A group holding most of the site: on SQLite the values are then read for the whole site in one pass.
+// On either engine each value reaches its own person's row; persons outside the scope and fields above
+// 14 stay out.
+TEST_F(PeopleListTest, FieldValuesReachTheirOwnPersonsInALargeGroup)
+{
+    constexpr int many = 2100;
+    constexpr int32_t base = 500000;
+    const QString numbers = QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < ?) ");
+    auto& c = hostDb();
+    c.BeginTrans();
+    c.Execute(numbers + QStringLiteral("insert into Users (HostUserId, LastName, FirstName, MiddleName, IsPersonTemplate)"
+                                       " select ? + n, 'Many', 'P' || n, '', 0 from s"),
+              {many, base});
+    c.Execute(numbers + QStringLiteral("insert into PersonGroupsToPersons (PersonGroupID, HostUserID) select ?, ? + n from s"),
+              {many, group, base});
+    c.Execute(QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < ?), "
+                             "f(f) as (select 1 union all select f + 1 from f where f < 15) "
+                             "insert into UserDefinedFields (UserID, FieldNo, Value) select ? + n, f, 'v' || n || '-' || f from s cross join f"),
+              {many, base});
+    c.CommitTrans();
+    const int32_t outsider = addPerson(QStringLiteral("Outside"), QStringLiteral("Olga"), {}, {}, {}, {QStringLiteral("out-1")});
+    core::ShowUDFSummary = true;
+    fill(QStringLiteral("PG%1").arg(group), true);
+
+    EXPECT_TRUE(boxes.messages().isEmpty());
+    ASSERT_EQ(list->ListItems().Count(), many + 3);
+    EXPECT_FALSE(row(outsider));
+    for (int n : {1, 777, many}) {
+        SCOPED_TRACE(n);
+        const controls::ListItem r = row(base + n);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.SubItems(1), QStringLiteral("P%1").arg(n));
+        for (int f = 1; f <= 14; ++f) EXPECT_EQ(r.SubItems(3 + f), QStringLiteral("v%1-%2").arg(n).arg(f));
+    }
+    EXPECT_EQ(row(zed).SubItems(4), QStringLiteral("E-1"));
+    EXPECT_EQ(row(zed).SubItems(17), QStringLiteral("last field"));
+    EXPECT_TRUE(row(able).SubItems(4).isEmpty());
+}

@@ -25,6 +25,8 @@ const QString kNotFoundText = QStringLiteral(
     "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 
 
+} // namespace
+
 // Values go to the drivers in forms both engines store alike: bits as 0/1 (the schema keeps them as
 // numbers), dates as the local wall-clock time in ISO order, so text sorts like time.
 QVariant bindable(const QVariant& v)
@@ -46,6 +48,8 @@ QVariant bindable(const QVariant& v)
         return v;
     }
 }
+
+namespace {
 
 // Which SQLite result codes mean the file itself cannot be used (as opposed to a refused statement).
 bool sqliteFileFailure(const QSqlError& e)

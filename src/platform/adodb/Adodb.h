@@ -4,6 +4,7 @@
 // raises platform::ComError with the numbers of platform/ComError.h.
 #include "platform/ComError.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,6 +31,7 @@ enum DataType {
 enum ParameterDirection { adParamInput = 1, adParamOutput = 2, adParamInputOutput = 3, adParamReturnValue = 4 };
 
 class Connection;
+class RowStream;
 using ConnectionPtr = std::shared_ptr<Connection>;
 
 // Parsed `key=value;` connection string. Keys are not case-sensitive.
@@ -115,6 +117,9 @@ public:
     QVariant ExecuteScalar(const QString& sql, const QVariantList& params = {});
     // Runs a registered stored procedure with input arguments only.
     Recordset ExecuteProcedure(const QString& name, const QVariantList& args = {});
+    // Runs a statement that returns rows for a bulk read (see RowStream), with `?` placeholders bound
+    // in order as Execute binds them. Its failures raise as Execute's do.
+    std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});
 
     void BeginTrans();
     void CommitTrans();
@@ -175,6 +180,25 @@ public:
     Parameter& operator[](const QString& name);               // by name, not case-sensitive; 3265 when missing
     Parameter& operator[](int index);
     Recordset Execute();
+};
+
+// The rows of a statement read straight from the engine's client library, one value at a time by
+// position, without the variant per value that a Recordset makes: for reads of many thousand rows.
+// Forward only; nothing else may run on the connection while it reads (on PostgreSQL the rows are
+// all fetched when the statement runs, on SQLite they are stepped through).
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    // Moves to the next row (the first one on the first call); false after the last.
+    virtual bool next() = 0;
+    virtual int columnCount() const = 0;
+    virtual bool isNull(int column) const = 0;
+    // The value as a whole number; NULL and text that is not one read as 0.
+    virtual qint64 integer(int column) const = 0;
+    // The value as text; NULL reads as the empty text.
+    virtual QString text(int column) const = 0;
+    // The value's text as UTF-8, valid until the next call of next(); NULL reads as empty.
+    virtual QByteArrayView utf8(int column) const = 0;
 };
 
 // Engine-neutral SQL helpers for the few places where the two dialects differ.

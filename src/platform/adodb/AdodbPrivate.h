@@ -79,6 +79,8 @@ struct Connection::Impl {
 };
 
 QString newConnectionName();
+// A value in the form both engines store alike, as statements bind it.
+QVariant bindable(const QVariant& v);
 QString sourceName(Engine e);
 
 // Opens a Qt Sql database for the parsed string with the given credentials and prepares the session

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <algorithm>
@@ -111,14 +112,18 @@ private:
 using detail::ColumnData;
 using detail::RowData;
 
+namespace {
+// Lets go of rows taken out of a list (their owner already cleared).
+void releaseRows(std::vector<std::shared_ptr<RowData>>&& old);
+} // namespace
+
 struct ListView::Impl {
     ListView* q;
     detail::ListModel* model = nullptr;
     detail::ListWidget* view = nullptr;
 
     std::vector<std::shared_ptr<RowData>> rows;   // list order; the tail beyond `published` is not yet in the model
-    // Rows of an earlier fill that nothing else refers to, kept for the next rows added: a refill of a
-    // long list then neither releases nor allocates a row block per row.
+    // Rows of the last Clear that nothing else refers to, for a ListRowsBuilder to write its rows into.
     std::vector<std::shared_ptr<RowData>> spare;
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
@@ -349,6 +354,11 @@ struct ListView::Impl {
         r.tagKind = 0;
         r.tagText.clear();
         if (!tag.isValid() || tag.isNull()) return;
+        if (tag.typeId() == QMetaType::Int || tag.typeId() == QMetaType::LongLong) {
+            r.tagKind = 1;
+            r.tagNumber = tag.toLongLong();
+            return;
+        }
         bool ok = false;
         const double number = tag.toDouble(&ok);
         if (ok && std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15) {
@@ -459,7 +469,9 @@ struct ListView::Impl {
     void clearRows()
     {
         model->beginResetModel();
-        spare.reserve(spare.size() + rows.size());
+        releaseRows(std::move(spare));
+        spare.clear();
+        spare.reserve(rows.size());
         for (auto& r : rows) {
             r->owner = nullptr;
             if (r.use_count() == 1) spare.push_back(std::move(r));
@@ -502,6 +514,42 @@ struct ListView::Impl {
 
     ListItem itemAt(int p) const { return ListItem(rows[static_cast<size_t>(p)]); }
 };
+
+// ---------------------------------------------------------------- releasing rows
+
+namespace {
+
+// Values whose last copy may go on any thread: numbers and texts (their sharing is atomic).
+bool releasableAnywhere(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Below this many rows the release is cheaper than handing it over.
+constexpr size_t kRowsReleasedAside = 2000;
+
+void releaseRows(std::vector<std::shared_ptr<RowData>>&& old)
+{
+    // Releasing the memory of 100,000 rows and their texts takes about as long as filling them: the
+    // rows nothing else holds go on a worker thread, so a refill costs no more than a first fill.
+    auto aside = std::make_shared<std::vector<std::shared_ptr<RowData>>>();
+    if (old.size() >= kRowsReleasedAside) {
+        aside->reserve(old.size());
+        for (auto& r : old)
+            if (r.use_count() == 1 && releasableAnywhere(r->tag) && releasableAnywhere(r->icon)) aside->push_back(std::move(r));
+    }
+    old.clear();
+    if (!aside->empty()) QThreadPool::globalInstance()->start([aside]() { aside->clear(); });
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- model
 
@@ -1215,25 +1263,7 @@ ListItem ListItemsCollection::Add(int index, const QString& key, const QString& 
     const int count = static_cast<int>(d->rows.size());
     if (index < 0 || index > count + 1) throwError(err::IndexOutOfBounds, kSource);
     if (!key.isEmpty() && d->byKey.contains(key)) throwError(err::KeyNotUnique, kSource);
-    std::shared_ptr<RowData> row;
-    if (d->spare.empty()) {
-        row = std::make_shared<RowData>();
-    } else {
-        row = std::move(d->spare.back());
-        d->spare.pop_back();
-        // A fresh row in every respect but the room its sub-items had.
-        RowData& r = *row;
-        r.pos = 0;
-        r.sub.clear();
-        r.tag = QVariant();
-        r.tagKind = 0;
-        r.tagNumber = 0;
-        r.tagText.clear();
-        r.selected = false;
-        r.checked = false;
-        r.checkable = true;
-        r.bold = false;
-    }
+    auto row = std::make_shared<RowData>();
     row->owner = owner_;
     row->key = key;
     row->text = text;
@@ -1336,6 +1366,103 @@ QList<ListItem> ListItemsCollection::FindAllByTag(const QVariant& tag) const
     QList<ListItem> out;
     for (RowData* r : found) out.append(d->itemAt(r->pos));
     return out;
+}
+
+// ---------------------------------------------------------------- ListRowsBuilder
+
+namespace {
+
+// Writes UTF-8 into a text, in its own memory when it has room and nobody shares it.
+void assignUtf8(QString& target, QByteArrayView utf8)
+{
+    const qsizetype n = utf8.size();
+    if (n == 0) {
+        if (!target.isEmpty()) target.resize(0);
+        return;
+    }
+    if (!target.isDetached() || target.capacity() < n) {
+        target = QString::fromUtf8(utf8);
+        return;
+    }
+    const char* p = utf8.data();
+    target.resize(n);
+    QChar* out = target.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {   // beyond ASCII: the full decoding
+            target = QString::fromUtf8(utf8);
+            return;
+        }
+        out[i] = QLatin1Char(c);
+    }
+}
+
+} // namespace
+
+ListRowsBuilder::ListRowsBuilder(ListView& list) : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1) {}
+
+ListRowsBuilder::~ListRowsBuilder() = default;
+
+int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVariant& smallIcon)
+{
+    auto& spare = list_.d->spare;
+    std::shared_ptr<RowData> row;
+    if (spare.empty()) {
+        row = std::make_shared<RowData>();
+    } else {
+        row = std::move(spare.back());
+        spare.pop_back();
+        // A fresh row in every respect but the memory of its texts.
+        RowData& r = *row;
+        r.pos = 0;
+        r.key.clear();
+        for (QString& sub : r.sub)
+            if (!sub.isEmpty()) sub.resize(0);
+        r.tagText.clear();
+        r.selected = false;
+        r.checked = false;
+        r.checkable = true;
+        r.bold = false;
+    }
+    assignUtf8(row->text, text);
+    row->tag = tag;
+    ListView::Impl::setTagKey(*row, tag);
+    row->icon = smallIcon;
+    rows_.push_back(std::move(row));
+    return static_cast<int>(rows_.size()) - 1;
+}
+
+void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
+{
+    if (index < 1 || static_cast<size_t>(index) > subItems_) throwError(err::InvalidPropertyValue, kSource);
+    RowData& r = *rows_.at(static_cast<size_t>(row));
+    if (r.sub.size() < subItems_) r.sub.resize(subItems_);
+    assignUtf8(r.sub[static_cast<size_t>(index - 1)], text);
+}
+
+int ListRowsBuilder::count() const { return static_cast<int>(rows_.size()); }
+
+void ListRowsBuilder::commit()
+{
+    auto* d = list_.d.get();
+    const int count = static_cast<int>(d->rows.size());
+    d->rows.reserve(d->rows.size() + rows_.size());
+    for (auto& row : rows_) {
+        row->owner = &list_;
+        row->pos = static_cast<int>(d->rows.size());
+        d->indexTag(row.get());
+        d->rows.push_back(std::move(row));
+    }
+    rows_.clear();
+    // Rows of the last Clear left over go now, on the worker when there are many.
+    releaseRows(std::move(d->spare));
+    d->spare.clear();
+    if (d->dirtyFrom == count) d->dirtyFrom = static_cast<int>(d->rows.size());
+    // As appended rows do: they reach the view at the end of the update lock or once control returns
+    // to the event loop, and a sorted list shown as it is takes them in order at once.
+    if (list_.UpdatesLockedNow()) return;
+    if (d->sorted) d->flush();
+    else d->queueFlush();
 }
 
 } // namespace controls

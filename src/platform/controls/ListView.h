@@ -9,9 +9,11 @@
 #include "platform/controls/Control.h"
 #include "platform/controls/DataObject.h"
 
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class QTreeView;
 
@@ -146,6 +148,33 @@ private:
     ListView* owner_;
 };
 
+// Rows built apart from the list and appended to it in one go, as ListItems.Add at the end appends
+// them (no key, not selected, not checked), without the checks and the view's notices of each Add and
+// setSubItems: for filling a list with many thousand rows. Texts are given as UTF-8, as databases hand
+// them out; a refill writes them into the memory of the rows the list let go of at its last Clear
+// (those nobody else holds), so a long list is refilled without releasing and allocating its texts
+// again. A batch dropped without commit adds nothing.
+class ListRowsBuilder {
+public:
+    explicit ListRowsBuilder(ListView& list);
+    ~ListRowsBuilder();
+    ListRowsBuilder(const ListRowsBuilder&) = delete;
+    ListRowsBuilder& operator=(const ListRowsBuilder&) = delete;
+
+    // A new row of the batch; answers its number in the batch (0 for the first).
+    int add(QByteArrayView text, const QVariant& tag, const QVariant& smallIcon);
+    // Sub-item `index` of the batch's row `row`: 1 to ColumnHeaders.Count - 1, other indexes raise 380.
+    void setSubItem(int row, int index, QByteArrayView text);
+    int count() const;
+    // Appends the batch's rows after the list's own (a sorted list puts them in order) and empties it.
+    void commit();
+
+private:
+    ListView& list_;
+    std::vector<std::shared_ptr<detail::RowData>> rows_;
+    size_t subItems_ = 0;
+};
+
 class ListView : public Control {
     Q_OBJECT
 public:
@@ -235,6 +264,7 @@ private:
     friend class ColumnHeader;
     friend class ListItemsCollection;
     friend class ColumnHeadersCollection;
+    friend class ListRowsBuilder;
     friend class detail::ListModel;
     friend class detail::ListWidget;
     struct Impl;
