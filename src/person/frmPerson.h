@@ -172,8 +172,8 @@ public:
     void lblBadgeButton_Click(int Index);
     int32_t GetDefaultTemplate();
     void PrintBadgeForSelectedCredential(bool Preview);
-    // The template and group-edit panels hide the bar for good.
-    void ShowCredentialShortcuts(bool Show);
+    // The template and group-edit panels hide the bar (Hide True) for good.
+    void ShowCredentialShortcuts(bool Hide);
     std::array<QLabel*, 4> imgBadgeButton{};
     std::array<QLabel*, 4> lblBadgeButton{};
     QFrame* Shape1 = nullptr;
@@ -313,10 +313,6 @@ public:
     // A click on a field's tick box: the record is changed; the tick itself says whether the field applies.
     void chkPersonFieldOverlay_Click(int Index);
     QPointer<QLabel> lblGroupEditBanner, lblGroupEditFooter;
-    // The band of the credential shortcut bar (its background), and the bar's four buttons with their
-    // captions where the bar has them; group edit and templates hide them.
-    QPointer<QWidget> Shape1;
-    std::array<QPointer<QWidget>, 4> imgBadgeButton{}, lblBadgeButton{};
     // The captions above the name fields: title, first, middle, last name, suffix.
     std::array<QPointer<QLabel>, 5> lblNameCaption{};
 
@@ -473,8 +469,7 @@ private:
     // One person's writes in one transaction; Name gets the person's name for the failure box.
     GroupEditSave SaveGroupEditPerson(int32_t HostUserId, QString& Name);
     void GroupEdit_SaveAdditionalImages(int32_t HostUserId, typelib::DetailLogger& Logger);
-    // The footer and the credential shortcut bar of the dialog hosts (group edit and templates).
-    void ShowCredentialShortcuts(bool Hide);
+    // The footer of the dialog hosts (group edit and templates).
     void ArrangeDialogButtons();
     void placeDialogButtons();
 

@@ -40,7 +40,6 @@ const QString kLineBreak = QStringLiteral("\r\n");
 // The audit name of a person takes this much of its name.
 constexpr int kAuditNameLength = 50;
 // The band of the credential shortcut bar on the General tab, and the tick boxes' size.
-constexpr int kBandLeft = 120, kBandTop = 3600, kBandWidth = 8000, kBandHeight = 330;
 constexpr int kTickWidth = 200, kTickHeight = 255;
 // Group edit's mark column of the field tabs' grids.
 constexpr int kMarkColumnTwips = 250;
@@ -66,10 +65,6 @@ int32_t storeAsNewImage(const QString& path)
 
 void frmPerson::buildGroupEditWindows(QWidget* general)
 {
-    Shape1 = new QWidget(general);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    place(*Shape1, kBandLeft, kBandTop, kBandWidth, kBandHeight);
-    Shape1->hide();
     lblGroupEditBanner = new QLabel(QStringLiteral("Changes apply to all persons being edited"), general);
     lblGroupEditBanner->setObjectName(QStringLiteral("lblGroupEditBanner"));
     lblGroupEditBanner->adjustSize();
@@ -427,16 +422,7 @@ frmPerson::GroupEditSave frmPerson::SaveGroupEditPerson(int32_t HostUserId, QStr
     return GroupEditSave::Saved;
 }
 
-// ---- The footer and the shortcut bar of the dialog hosts ----
-
-void frmPerson::ShowCredentialShortcuts(bool Hide)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (imgBadgeButton[i]) imgBadgeButton[i]->setVisible(!Hide);
-        if (lblBadgeButton[i]) lblBadgeButton[i]->setVisible(!Hide);
-    }
-    if (Shape1) Shape1->hide();
-}
+// ---- The footer of the dialog hosts ----
 
 void frmPerson::ArrangeDialogButtons()
 {

@@ -129,9 +129,9 @@ void frmPerson::buildCredentialShortcuts(QWidget* general)
     EnableCredentialShortcuts(false);
 }
 
-void frmPerson::ShowCredentialShortcuts(bool Show)
+void frmPerson::ShowCredentialShortcuts(bool Hide)
 {
-    shortcutsHiddenByHost_ = !Show;
+    shortcutsHiddenByHost_ = Hide;
     updateShortcutBarVisibility();
 }
 
