@@ -210,6 +210,7 @@ void frmCredential::SetParentBusy(bool Busy)
 
 void frmCredential::cmdCancel_Click()
 {
+    if (state().m_OKRunning) return;
     core::ErrorFrame frame(QStringLiteral("frmCredential.cmdCancel_Click"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -227,7 +228,7 @@ void frmCredential::closeEvent(QCloseEvent* event)
 {
     // Only the operator's close box arrives here: unloads from code never close the window this way.
     event->ignore();
-    if (s_instance != this) return;
+    if (s_instance != this || state().m_OKRunning) return;
     core::ErrorFrame frame(QStringLiteral("frmCredential.Form_QueryUnload"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -253,4 +254,3 @@ bool frmCredential::eventFilter(QObject* watched, QEvent* event)
 }
 
 // The dialogs that answer through these open from the tabs' own commands.
-void frmCredential::TSPrintObjectCallback(int32_t, bool, int, int) {}

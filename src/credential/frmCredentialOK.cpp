@@ -12,6 +12,7 @@
 #include "core/Reports.h"
 #include "hostapi/CredentialFunction.h"
 #include "hostapi/OutsideObjects.h"
+#include "lifecycle/frmLinkedTemplateConfirmation.h"
 #include "platform/controls/DatePicker.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/ui/Ui.h"
@@ -48,9 +49,18 @@ int liveFunctions(const hostapi::CredentialFunctionCollection* functions, int16_
 void frmCredential::CmdOK_Click()
 {
     frmCredentialState& s = state();
+    // A click while OK runs (from a box it shows) does nothing.
+    if (s.m_OKRunning) return;
+    s.m_OKRunning = true;
+    core::OnExit done([] { state().m_OKRunning = false; });
     ui::MousePointerGuard hourglass;
     core::ErrorFrame frame(QStringLiteral("frmCredential.CmdOK_Click"));
     frame.run([&](core::Step& step) {
+        step(2);
+        s.m_LinkExistingCredentials = false;
+        step(3);
+        // A linked credential is stored with its template's settings and functions as they stand now.
+        if (IsLinkedInEditor()) ReloadCredentialFromLinkedTemplate(LinkedTemplateForOK(), true);
         step(4);
         const int16_t IDF = int16_t(cmbIDF->currentIndex() < 0 ? 0 : cmbIDF->currentData().toInt());
         step(5);
@@ -67,6 +77,17 @@ void frmCredential::CmdOK_Click()
             ui::MsgBox(mPublic::GetResourceString(2809), ui::vbOKOnly, appTitle());
             return;
         }
+        step(8);
+        if (s.IsTemplate && chkLinkNew->isChecked()) {
+            if (credential::LoadedCredential().Host.LinkNew) {
+                if (!frmLinkedTemplateConfirmation::instance().ShowConfirmation(this, s.CredentialId,
+                                                                                QStringLiteral("CONFIRMOVERWRITE")))
+                    return;
+            } else {
+                s.m_LinkExistingCredentials =
+                    frmLinkedTemplateConfirmation::instance().ShowConfirmation(this, s.CredentialId, QStringLiteral("ALSOLINK"));
+            }
+        }
         step(10);
         typelib::DetailLogger logger;
         logger.setObjectType(QStringLiteral("Credential"));
@@ -81,6 +102,10 @@ void frmCredential::CmdOK_Click()
         }
         s.CredentialId = credentialId;
         s.AddNew = false;
+        step(113);
+        if (s.m_LinkExistingCredentials) LinkCredentialsCreatedFromTemplate(s.CredentialId, logger);
+        step(114);
+        if (s.IsTemplate) SyncLinkedCredentials(s.CredentialId, logger);
         step(115);
         if (auto parent = s.Parent)
             parent->Callback(CredentialKind(), s.CredentialId, QStringLiteral("OK"),
