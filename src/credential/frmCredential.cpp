@@ -253,4 +253,3 @@ bool frmCredential::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The dialogs that answer through these open from the tabs' own commands.

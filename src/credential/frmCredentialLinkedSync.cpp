@@ -245,7 +245,9 @@ void frmCredential::SyncFunctionInDBAndController(const QVector<hostapi::Credent
                                    {f->CredentialFunctionId});
             } else if (f->CredentialFunctionId == 0) {
                 step(2);
-                f->Save();
+                // Written on the shared connection inside the credential's transaction, as the editor's own
+                // save writes a new function; the additions reach the controllers with the download.
+                AddCredentialFunctionRecord(*f, false);
                 if (f->CredentialFunctionId != 0) Logger.LogFunctionChange(QStringLiteral("Added"), f->CredentialFunctionId, 0);
             }
         }

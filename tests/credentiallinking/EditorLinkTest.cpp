@@ -3,6 +3,7 @@
 #include "LinkingFixture.h"
 
 #include "core/Reports.h"
+#include "platform/controls/FlexGrid.h"
 
 #include <gmock/gmock.h>
 

@@ -7,6 +7,7 @@
 #include "lifecycle/frmReIssueCredential.h"
 #include "platform/controls/ListView.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <gmock/gmock.h>
 
@@ -32,6 +33,7 @@ protected:
     {
         boxes.onModal = [comment](QDialog* d) {
             if (auto* r = qobject_cast<frmReIssueCredential*>(d)) {
+                if (r->cmbReason->currentIndex() < 0) r->cmbReason->setCurrentIndex(0);
                 r->txtComment->setPlainText(comment);
                 r->OKButton_Click();
             }
@@ -177,9 +179,9 @@ TEST_F(IssuePrintControlTest, TheMaximaRefuseValuesOutsideTheirRange)
         f.txtPrintMax_Validate(printCancel);
         EXPECT_EQ(issueCancel, c.refused);
         EXPECT_EQ(printCancel, c.refused);
-        EXPECT_EQ(boxes.texts(), c.refused ? QStringList{QStringLiteral("Maximum issue count must be in the range of 0 to 9999"),
-                                                         QStringLiteral("Maximum print count must be in the range of 0 (unlimited) to 9999")}
-                                           : QStringList{});
+        const QStringList refusals{QStringLiteral("Maximum issue count must be in the range of 0 to 9999"),
+                                   QStringLiteral("Maximum print count must be in the range of 0 (unlimited) to 9999")};
+        EXPECT_EQ(boxes.texts(), c.refused ? refusals : QStringList());
     }
 }
 

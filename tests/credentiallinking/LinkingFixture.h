@@ -50,6 +50,21 @@ protected:
             if (r.request == QLatin1String("DownloadMarkedCredentials")) ++n;
         return n;
     }
+    // The command sets of one batch, by its position among the host's batches.
+    QVector<Sent> sentIn(int batch)
+    {
+        QVector<Sent> out;
+        for (const auto& c : host->batches()[batch].commands) out.append({c.controllerId, c.command, c.credentialId});
+        return out;
+    }
+    // How many credentials the last download request found marked (the host clears the marks with it).
+    int lastDownloadMarked()
+    {
+        int marked = -1;
+        for (const auto& r : host->requests())
+            if (r.request == QLatin1String("DownloadMarkedCredentials")) marked = r.argument;
+        return marked;
+    }
     // The sync of the template's linked credentials, run from the template's open editor.
     void sync(int32_t templateId)
     {

@@ -3,6 +3,7 @@
 // the credentials made from the template, and a failure in one credential's turn.
 #include "LinkingFixture.h"
 
+#include "lifecycle/frmLinkedTemplateConfirmation.h"
 #include "support/ComponentHelpers.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +47,7 @@ TEST_F(SyncTest, EachGovernedColumnIsCopiedAndOnlyControllerColumnsMarkADownload
             EXPECT_EQ(column(linked, name).toDateTime(), c.templateValue.toDateTime());
         else
             EXPECT_EQ(column(linked, name).toInt(), c.templateValue.toInt());
-        EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt() != 0, c.download);
+        EXPECT_EQ(lastDownloadMarked(), c.download ? 1 : 0);
         frmCredential::Unload();
     }
 }
@@ -55,17 +56,17 @@ TEST_F(SyncTest, ANullSideIsNoDifferenceAndTheOperatorsDisableStays)
 {
     const int32_t t = credentialTemplate();
     const int32_t linked = linkedTo(t);
-    set(linked, QStringLiteral("HostActivationDate"), QVariant());
-    set(t, QStringLiteral("SecurityLevel"), QVariant());
-    set(linked, QStringLiteral("SecurityLevel"), 3);
+    set(t, QStringLiteral("HostActivationDate"), QVariant());
+    set(linked, QStringLiteral("SecurityLevel"), QVariant());
+    set(t, QStringLiteral("SecurityLevel"), 3);
     set(linked, QStringLiteral("HostExpirationGAZ"), column(t, QStringLiteral("HostExpirationGAZ")));
     // Disabled by the operator, enabled in the template.
     set(linked, QStringLiteral("fDeactivated"), 1);
     sync(t);
-    EXPECT_TRUE(column(linked, QStringLiteral("HostActivationDate")).isNull());
-    EXPECT_EQ(column(linked, QStringLiteral("SecurityLevel")).toInt(), 3);
+    EXPECT_EQ(column(linked, QStringLiteral("HostActivationDate")).toDateTime(), QDateTime(QDate(2027, 1, 2), QTime(9, 15)));
+    EXPECT_TRUE(column(linked, QStringLiteral("SecurityLevel")).isNull());
     EXPECT_EQ(column(linked, QStringLiteral("fDeactivated")).toInt(), 1);
-    EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt(), 0);
+    EXPECT_EQ(lastDownloadMarked(), 0);
 }
 
 TEST_F(SyncTest, TheExpirationDateFollowsOnlyATemplateThatExpires)
@@ -96,7 +97,7 @@ TEST_F(SyncTest, TheExpirationDateFollowsOnlyATemplateThatExpires)
         set(linked, QStringLiteral("HostExpirationDate"), ownDate);
         sync(t);
         EXPECT_EQ(column(linked, QStringLiteral("HostExpirationDate")).toDateTime(), c.expected);
-        EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt() != 0, c.used);
+        EXPECT_EQ(lastDownloadMarked(), c.used ? 1 : 0);
         frmCredential::Unload();
     }
 }
@@ -129,10 +130,11 @@ TEST_F(SyncTest, FunctionsAreReconciledWithTheirControllerDeletionsInOneBatch)
                                                                     QVector<int>{31, -1, 2, 3}, QVector<int>{20, 2}));
     EXPECT_TRUE(panelRows(changed).isEmpty());
     EXPECT_TRUE(panelRows(removed).isEmpty());
-    EXPECT_EQ(batchCount(), batches + 1);
-    EXPECT_THAT(sentSince(batches), ::testing::UnorderedElementsAre(Sent{2, DEL, linked}, Sent{3, DEL, linked}));
+    // The sync's batch, then the host's own batch of the download.
+    ASSERT_EQ(batchCount(), batches + 2);
+    EXPECT_THAT(sentIn(batches), ::testing::UnorderedElementsAre(Sent{2, DEL, linked}, Sent{3, DEL, linked}));
     EXPECT_EQ(downloadRequests(), downloads + 1);
-    EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt(), 1);
+    EXPECT_EQ(lastDownloadMarked(), 1);
 }
 
 TEST_F(SyncTest, ARemovedFunctionAloneMarksNoDownloadAndAnUnlinkedNamingCredentialIsLeftAlone)
@@ -151,16 +153,15 @@ TEST_F(SyncTest, ARemovedFunctionAloneMarksNoDownloadAndAnUnlinkedNamingCredenti
     sync(t);
     EXPECT_TRUE(functionRows(linked).isEmpty());
     EXPECT_EQ(column(linked, QStringLiteral("LimitingRule")).toInt(), 2);
-    EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt(), 1);   // the rule, not the removal
+    EXPECT_EQ(lastDownloadMarked(), 1);   // the rule, not the removal
     EXPECT_EQ(functionRows(naming).size(), 1);
     EXPECT_EQ(column(naming, QStringLiteral("LimitingRule")).toInt(), 0);
 
-    set(linked, QStringLiteral("DownloadRequired"), 0);
     addFunction(linked, 30, -1, -1, {{1, 1}});
     frmCredential::Unload();
     sync(t);
     EXPECT_TRUE(functionRows(linked).isEmpty());
-    EXPECT_EQ(column(linked, QStringLiteral("DownloadRequired")).toInt(), 0);
+    EXPECT_EQ(lastDownloadMarked(), 0);
 }
 
 TEST_F(SyncTest, WithoutLinkedCredentialsOneBatchAndOneDownloadRequestAreStillMade)
@@ -195,7 +196,7 @@ TEST_F(SyncTest, AFailureInOneCredentialsTurnLeavesItWholeAndTheOthersGoOn)
     const int downloads = downloadRequests();
     boxes.clear();
     sync(t);
-    EXPECT_THAT(testsupport::reportedProcedures(boxes), ::testing::ElementsAre("frmCredential.SyncLinkedCredential"));
+    EXPECT_THAT(testsupport::reportedProcedures(boxes), ::testing::ElementsAre("frmCredential.SyncLinkedCredential")) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(column(refused, QStringLiteral("LimitingRule")).toInt(), 0);
     ASSERT_EQ(functionRows(refused).size(), 1);
     EXPECT_EQ(functionRows(refused)[0].id, own);
@@ -203,9 +204,10 @@ TEST_F(SyncTest, AFailureInOneCredentialsTurnLeavesItWholeAndTheOthersGoOn)
     EXPECT_EQ(column(fine, QStringLiteral("LimitingRule")).toInt(), 2);
     EXPECT_EQ(functionsOf(fine), (QVector<QVector<int>>{{31, -1, 2, 3}}));
     EXPECT_FALSE(host->batchOpen());
-    EXPECT_EQ(batchCount(), batches + 1);
-    EXPECT_TRUE(sentSince(batches).isEmpty()) << "the refused credential's deletion was never committed";
+    ASSERT_EQ(batchCount(), batches + 2);
+    EXPECT_TRUE(sentIn(batches).isEmpty()) << "the refused credential's deletion was never committed";
     EXPECT_EQ(downloadRequests(), downloads + 1);
+    EXPECT_EQ(lastDownloadMarked(), 1);
 }
 
 // A template's OK: "ALSOLINK" answered Yes links the unlinked credentials made from it, not those linked
