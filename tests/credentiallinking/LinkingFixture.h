@@ -54,7 +54,8 @@ protected:
     QVector<Sent> sentIn(int batch)
     {
         QVector<Sent> out;
-        for (const auto& c : host->batches()[batch].commands) out.append({c.controllerId, c.command, c.credentialId});
+        const auto all = host->batches();
+        for (const auto& c : all[batch].commands) out.append({c.controllerId, c.command, c.credentialId});
         return out;
     }
     // How many credentials the last download request found marked (the host clears the marks with it).
