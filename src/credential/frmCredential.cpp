@@ -229,6 +229,7 @@ void frmCredential::cmdCancel_Click()
         Customization->command(cmdCancel, [] {});
         return;
     }
+    if (state().m_OKRunning) return;
     core::ErrorFrame frame(QStringLiteral("frmCredential.cmdCancel_Click"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -246,7 +247,7 @@ void frmCredential::closeEvent(QCloseEvent* event)
 {
     // Only the operator's close box arrives here: unloads from code never close the window this way.
     event->ignore();
-    if (s_instance != this) return;
+    if (s_instance != this || state().m_OKRunning) return;
     core::ErrorFrame frame(QStringLiteral("frmCredential.Form_QueryUnload"));
     frame.run([&](core::Step& step) {
         step(1);
@@ -275,5 +276,3 @@ bool frmCredential::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The dialogs that answer through these open from the tabs' own commands.
-void frmCredential::TSPrintObjectCallback(int32_t, bool, int, int) {}

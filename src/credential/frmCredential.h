@@ -17,6 +17,8 @@
 #include "typelib/DetailLogger.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -87,6 +89,10 @@ struct frmCredentialState {
         int32_t CredentialId = 0;
     };
     QVector<QueuedCommandSet> m_QueuedCommandSets;
+    // OK of a template agreed to link the credentials already made from it.
+    bool m_LinkExistingCredentials = false;
+    // OK is running: OK and Cancel wait for it to end.
+    bool m_OKRunning = false;
     // The Parent was told the editor is busy; the unload then tells it the editor is done.
     bool parentBusy = false;
     // Set when the record could not be shown: the opening then ends with CANCEL and no window.
@@ -345,6 +351,44 @@ public:
     void cmbStatusComment_LostFocus();
     void CmdHelp_Click();
     void cmdFunction_Click(int Index);
+    // ---- Linked templates ----
+    void chkLinkTo_Click();
+    void cmbLinkedTemplate_Click();
+    void EnableLinkedTemplateFields(bool Enabled);
+    void ReloadCredentialFromLinkedTemplate(int32_t TemplateId, bool Redraw);
+    void ReLoadFunctionSpecificCredentialInfoFromTemplate(int32_t CredentialId, int32_t TemplateId,
+                                                          hostapi::CredentialFunctionCollection& Functions);
+    static bool FindFunctionInCollection(const hostapi::CredentialFunction& Function,
+                                         const QVector<hostapi::CredentialFunctionPtr>& Functions);
+    // A credential linked in the editor: the governed controls are disabled again after other rules ran.
+    bool IsLinkedInEditor() const;
+    void KeepLinkedTemplateFieldsDisabled();
+    // The template OK reloads from: the chosen entry, else the link the credential was loaded with.
+    int32_t LinkedTemplateForOK() const;
+    void LinkCredentialsCreatedFromTemplate(int32_t TemplateId, typelib::DetailLogger& Logger);
+    void SyncLinkedCredentials(int32_t TemplateId, typelib::DetailLogger& Logger);
+    bool SyncLinkedCredential(const QHash<QString, QVariant>& TemplateRow, const QHash<QString, QVariant>& LinkedRow,
+                              typelib::DetailLogger& Logger);
+    bool SyncLinkedCredentialFunctions(int32_t TemplateId, int32_t CredentialId, typelib::DetailLogger& Logger);
+    void SyncFunctionInDBAndController(const QVector<hostapi::CredentialFunctionPtr>& Functions, typelib::DetailLogger& Logger);
+    void DownloadChangedCredentials();
+
+    // ---- Issue control and print control ----
+    void chkEnableIssueControl_Click();
+    bool CanReissue() const;
+    void txtIssueMax_Change();
+    void txtIssueMax_Validate(bool& Cancel);
+    void cmdReissue_Click();
+    void lvwIssueLog_DblClick();
+    void UpdateCredentialReissueList(controls::ListView& List, const QString& Action, int16_t IssueNumber,
+                                     const QString& Reason, const QString& Comment);
+    void LoadIssueControlList(int32_t CredentialId, controls::ListView& List);
+    void SaveCredentialReissueListToDB(int32_t CredentialId, controls::ListView& List);
+    void chkEnablePrintControl_Click();
+    void txtPrintMax_Change();
+    void txtPrintMax_Validate(bool& Cancel);
+    void imgPrintBadge_Click();
+
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }
     void grdControl_GotFocus() { state().m_SelectedSummaryGrid = 2; }
 
@@ -415,6 +459,14 @@ private:
     void Form_Unload();
     void connectRules();
     void connectFunctionTab();
+    void connectLinking();
+    void connectIssuePrintControl();
+    void ApplyUnlinkedEnablingRules();
+    // Set only while "Link to:" is put back after a refused change.
+    bool m_LinkToGuard = false;
+    // Set while a maximum's Change handler rewrites its own box.
+    bool m_IssueMaxRewriting = false;
+    bool m_PrintMaxRewriting = false;
     // Queues one command set of the save under way (see m_QueuedCommandSets).
     static void QueueCommandSet(int32_t ControllerID, const QString& Command, int32_t CredentialId);
     // Hands the queued command sets to the host as one batch once the save is committed, and empties

@@ -203,6 +203,7 @@ bool frmCredential::InitControls(bool FromLinkedTemplate)
         s.m_Reissued = false;
         step(26);
         tick(chkEnableIssueControl, host.IssueControlEnable);
+        chkEnableIssueControl_Click();
         step(27);
         if (own) {
             txtIssueCount->setText(QString::number(host.IssueControlCount));
@@ -214,6 +215,9 @@ bool frmCredential::InitControls(bool FromLinkedTemplate)
             cmdReissue->setEnabled(false);
             if (s.IsTemplate) lvwIssueLog->setEnabled(false);
             else ResetIssueLog(*lvwIssueLog);
+        } else if (own) {
+            cmdReissue->setEnabled(CanReissue());
+            LoadIssueControlList(s.CredentialId, *lvwIssueLog);
         }
         step(29);
         const bool issueRight = mPublic::MyPermissionGranted(kCredentialControlComponent, QStringLiteral("CredentialIssueControl"));
@@ -223,6 +227,7 @@ bool frmCredential::InitControls(bool FromLinkedTemplate)
         step(31);
         tick(chkEnablePrintControl, host.PrintControlEnable);
         tick(chkDisplayPrintConfirmation, host.PrintControlConfirmation);
+        chkEnablePrintControl_Click();
         step(32);
         if (own) {
             txtPrintCount->setText(QString::number(host.PrintControlCount));
@@ -236,6 +241,8 @@ bool frmCredential::InitControls(bool FromLinkedTemplate)
         if (chkDisplayPrintConfirmation->isEnabled()) chkDisplayPrintConfirmation->setEnabled(chkEnablePrintControl->isEnabled());
         step(35);
         txtPrintMax->setEnabled(chkEnablePrintControl->isChecked() && printRight);
+        step(36);
+        KeepLinkedTemplateFieldsDisabled();
     });
 }
 

@@ -95,6 +95,8 @@ frmCredential::frmCredential()
     connectKeypad();
     connectCard();
     connectDates();
+    connectLinking();
+    connectIssuePrintControl();
     registerDesignControls();
 }
 
@@ -107,7 +109,7 @@ void frmCredential::buildGeneralTab(QWidget* tab)
     Label1[2] = makeText<QLabel>(tab, indexed("Label1", 2), QStringLiteral("Badge Template:"), 120, 870, 1335, 255);
     cmbBadgeTemplate[0] = make<QComboBox>(tab, indexed("cmbBadgeTemplate", 0), 1500, 840, 3840, 315);
     imgPrintBadge = make<QLabel>(tab, QStringLiteral("imgPrintBadge"), 5460, 840, 375, 330);
-    imgPrintBadge->setToolTip(QStringLiteral("Badge preview"));
+    imgPrintBadge->setToolTip(QStringLiteral("Print Preview Badge"));
     Label1[0] = makeText<QLabel>(tab, indexed("Label1", 0), QStringLiteral("IDF:"), 5940, 480, 615, 255);
     cmbIDF = make<QComboBox>(tab, QStringLiteral("cmbIDF"), 6600, 450, 2535, 315);
     chkLinkTo = makeText<QCheckBox>(tab, QStringLiteral("chkLinkTo"), QStringLiteral("Link to:"), 5940, 120, 1095, 255);
@@ -235,7 +237,7 @@ void frmCredential::buildOptionsTab(QWidget* tab)
                                                 QStringLiteral("Enable Print Control"), 240, 300, 3015, 255);
     chkDisplayPrintConfirmation = makeText<QCheckBox>(Frame5[3], QStringLiteral("chkDisplayPrintConfirmation"),
                                                       QStringLiteral("Display print confirmation"), 240, 660, 3015, 255);
-    const char* printLabels[] = {"Print Count:", "Print Attempts:", "Maximum:"};
+    const char* printLabels[] = {"Confirmed:", "Attempts:", "Max:"};
     QLineEdit** printBoxes[] = {&txtPrintCount, &txtPrintAttempts, &txtPrintMax};
     const char* printNames[] = {"txtPrintCount", "txtPrintAttempts", "txtPrintMax"};
     for (int i = 0; i < 3; ++i) {
@@ -248,16 +250,16 @@ void frmCredential::buildOptionsTab(QWidget* tab)
     frmISsueControl = frame(tab, QStringLiteral("frmISsueControl"), QStringLiteral("Issue Control"), 4695, 1440, 4440, 3735);
     chkEnableIssueControl = makeText<QCheckBox>(frmISsueControl, QStringLiteral("chkEnableIssueControl"),
                                                 QStringLiteral("Enable Issue Control"), 240, 300, 3015, 255);
-    makeText<QLabel>(frmISsueControl, QStringLiteral("lblIssueCount"), QStringLiteral("Issue Count:"), 240, 690, 1335, 255);
+    makeText<QLabel>(frmISsueControl, QStringLiteral("lblIssueCount"), QStringLiteral("Count:"), 240, 690, 1335, 255);
     txtIssueCount = numberBox(frmISsueControl, QStringLiteral("txtIssueCount"), 1620, 660, 735);
     txtIssueCount->setReadOnly(true);
-    makeText<QLabel>(frmISsueControl, QStringLiteral("lblIssueMax"), QStringLiteral("Maximum:"), 240, 1110, 1335, 255);
+    makeText<QLabel>(frmISsueControl, QStringLiteral("lblIssueMax"), QStringLiteral("Max:"), 240, 1110, 1335, 255);
     txtIssueMax = numberBox(frmISsueControl, QStringLiteral("txtIssueMax"), 1620, 1080, 735);
     cmdReissue = makeText<QPushButton>(frmISsueControl, QStringLiteral("cmdReissue"), QStringLiteral("&Reissue..."), 2880, 1050, 1335, 375);
     lvwIssueLog = make<controls::ListView>(frmISsueControl, QStringLiteral("lvwIssueLog"), 240, 1560, 3975, 2055);
     lvwIssueLog->setView(controls::lvwReport);
     lvwIssueLog->setFullRowSelect(true);
-    const char* columns[] = {"Issue", "Reason", "Date", "Comment"};
+    const char* columns[] = {"#", "Reason", "Date", "Comment"};
     const int widths[] = {615, 1215, 1095, 1500};
     for (int i = 0; i < 4; ++i) lvwIssueLog->ColumnHeaders().Add(0, QString(), QString::fromLatin1(columns[i]), widths[i]);
 }

@@ -236,4 +236,5 @@ void frmCredential::EnableFunctionButtons()
     const bool any = grdControl->Rows() + grdAccess->Rows() > 2;
     cmdFunction[1]->setEnabled(any);
     cmdFunction[2]->setEnabled(any);
+    KeepLinkedTemplateFieldsDisabled();
 }

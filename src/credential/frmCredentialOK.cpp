@@ -13,6 +13,7 @@
 #include "core/Reports.h"
 #include "hostapi/CredentialFunction.h"
 #include "hostapi/OutsideObjects.h"
+#include "lifecycle/frmLinkedTemplateConfirmation.h"
 #include "platform/controls/DatePicker.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/ui/Ui.h"
@@ -54,9 +55,18 @@ void frmCredential::CmdOK_Click()
         Customization->command(CmdOK, [] {});
         return;
     }
+    // A click while OK runs (from a box it shows) does nothing.
+    if (s.m_OKRunning) return;
+    s.m_OKRunning = true;
+    core::OnExit done([] { state().m_OKRunning = false; });
     ui::MousePointerGuard hourglass;
     core::ErrorFrame frame(QStringLiteral("frmCredential.CmdOK_Click"));
     frame.run([&](core::Step& step) {
+        step(2);
+        s.m_LinkExistingCredentials = false;
+        step(3);
+        // A linked credential is stored with its template's settings and functions as they stand now.
+        if (IsLinkedInEditor()) ReloadCredentialFromLinkedTemplate(LinkedTemplateForOK(), true);
         step(4);
         const int16_t IDF = int16_t(cmbIDF->currentIndex() < 0 ? 0 : cmbIDF->currentData().toInt());
         step(5);
@@ -72,6 +82,17 @@ void frmCredential::CmdOK_Click()
         if (CheckForDeadmanAndLimitsConflict()) {
             ui::MsgBox(mPublic::GetResourceString(2809), ui::vbOKOnly, appTitle());
             return;
+        }
+        step(8);
+        if (s.IsTemplate && chkLinkNew->isChecked()) {
+            if (credential::LoadedCredential().Host.LinkNew) {
+                if (!frmLinkedTemplateConfirmation::instance().ShowConfirmation(this, s.CredentialId,
+                                                                                QStringLiteral("CONFIRMOVERWRITE")))
+                    return;
+            } else {
+                s.m_LinkExistingCredentials =
+                    frmLinkedTemplateConfirmation::instance().ShowConfirmation(this, s.CredentialId, QStringLiteral("ALSOLINK"));
+            }
         }
         step(9);
         // A tab that was not filled at this opening (biometrics switched on since, or a failed load) holds
@@ -94,6 +115,10 @@ void frmCredential::CmdOK_Click()
         step(111);
         if (biometrics) SaveBiometric(s.CredentialId);
         s.AddNew = false;
+        step(113);
+        if (s.m_LinkExistingCredentials) LinkCredentialsCreatedFromTemplate(s.CredentialId, logger);
+        step(114);
+        if (s.IsTemplate) SyncLinkedCredentials(s.CredentialId, logger);
         step(115);
         if (auto parent = s.Parent)
             parent->Callback(CredentialKind(), s.CredentialId, QStringLiteral("OK"),

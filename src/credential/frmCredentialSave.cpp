@@ -219,6 +219,9 @@ bool frmCredential::SetObjectData(int16_t IDF)
         host.IsLinked = chkLinkTo->isChecked();
         step(33);
         host.LinkedTemplateId = selectedData(cmbLinkedTemplate, 0).toInt();
+        // A credential linked to a template the list does not offer keeps its link.
+        if (host.IsLinked && cmbLinkedTemplate->currentIndex() < 0)
+            host.LinkedTemplateId = credential::LoadedCredential().Host.LinkedTemplateId;
         step(34);
         host.LinkNew = chkLinkNew->isChecked();
         step(35);
@@ -469,6 +472,8 @@ bool frmCredential::StoreUserSpecificCredentialInfo(int32_t& CredentialId, bool 
                 core::CredentialSupportObject()->CredentialStored(id, storedKeypadCode, vorka, duress, idf);
             });
         });
+        step(7);
+        SaveCredentialReissueListToDB(CredentialId, *lvwIssueLog);
         step(8);
         return true;
     });

@@ -215,9 +215,18 @@ TEST_F(LoadAndFillTest, PermissionsDecideLinkingIssueAndPrintControl)
     edit(id);
     EXPECT_TRUE(editor()->chkLinkTo->isEnabled());
     EXPECT_TRUE(editor()->cmbLinkedTemplate->isEnabled());
+    // While linked, the template governs issue and print control.
+    EXPECT_FALSE(editor()->chkEnableIssueControl->isEnabled());
+    EXPECT_FALSE(editor()->txtIssueMax->isEnabled());
+    EXPECT_EQ(editor()->txtIssueMax->text(), QStringLiteral("3"));
+    EXPECT_FALSE(editor()->txtPrintMax->isEnabled());
+    close();
+    const int32_t unlinked = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("IDF"), 3},
+                                     {QStringLiteral("IssueControlEnable"), 1}, {QStringLiteral("PrintControlEnable"), 1},
+                                     {QStringLiteral("PrintControlMax"), 4}, {QStringLiteral("IssueControlMax"), 3}});
+    edit(unlinked);
     EXPECT_TRUE(editor()->chkEnableIssueControl->isEnabled());
     EXPECT_TRUE(editor()->txtIssueMax->isEnabled());
-    EXPECT_EQ(editor()->txtIssueMax->text(), QStringLiteral("3"));
     EXPECT_TRUE(editor()->txtPrintMax->isEnabled());
     EXPECT_TRUE(editor()->chkDisplayPrintConfirmation->isEnabled());
     close();
@@ -230,6 +239,8 @@ TEST_F(LoadAndFillTest, PermissionsDecideLinkingIssueAndPrintControl)
     EXPECT_FALSE(editor()->chkLinkTo->isEnabled());
     EXPECT_FALSE(editor()->cmbLinkedTemplate->isEnabled());
     EXPECT_TRUE(editor()->chkLinkTo->isChecked());
+    close();
+    edit(unlinked);
     EXPECT_FALSE(editor()->chkEnableIssueControl->isEnabled());
     EXPECT_FALSE(editor()->txtIssueMax->isEnabled());
     EXPECT_FALSE(editor()->chkEnablePrintControl->isEnabled());
