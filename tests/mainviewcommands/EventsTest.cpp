@@ -45,7 +45,9 @@ TEST_F(EventsTest, SoftwareEventsBringTheListUpToDate)
         }
         window().OnSoftwareEvent(c.code, eventText(c.code, id, c.workstation));
         EXPECT_EQ(rowCountOf(id), c.expectedRows);
-        if (c.expectedRows == 1 && c.changeListed) EXPECT_EQ(rowOf(id).Text() == QLatin1String("Renamed"), c.textChanged);
+        if (c.expectedRows == 1 && c.changeListed) {
+            EXPECT_EQ(rowOf(id).Text() == QLatin1String("Renamed"), c.textChanged);
+        }
         EXPECT_TRUE(reports().isEmpty());
         // Each case starts from the stored person again.
         hostDb().Execute(QStringLiteral("update Users set LastName = ? where HostUserId = ?"), {before, listed});

@@ -213,7 +213,9 @@ TEST_F(PersonTemplateTest, ASecondOpenOverUnsavedChangesAsksFirst)
                   c.storedName);
         ASSERT_TRUE(windowShown());
         EXPECT_EQ(shownId(), c.shownAfter);
-        if (c.reply == ui::vbCancel) EXPECT_EQ(window().txtTemplateName->text(), QStringLiteral("Visitors B"));
+        if (c.reply == ui::vbCancel) {
+            EXPECT_EQ(window().txtTemplateName->text(), QStringLiteral("Visitors B"));
+        }
         frmPersonTemplate::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -314,7 +316,9 @@ TEST_F(PersonTemplateTest, ThePickerListsTheGrantedTemplatesByIdAndAnswers)
         EXPECT_EQ(rowsOf(*picker.ListView1), c.rows);
         EXPECT_EQ(picker.OKButton->isEnabled(), !c.rows.isEmpty());
         picker.ListView1_DblClick();
-        if (c.rows.isEmpty()) EXPECT_TRUE(main.calls.isEmpty());
+        if (c.rows.isEmpty()) {
+            EXPECT_TRUE(main.calls.isEmpty());
+        }
         frmPersonTemplateList::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main.calls.clear();
