@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <bit>
+#include <functional>
 
 namespace {
 
@@ -42,32 +43,41 @@ bool valueOf(const QString& digits, uint64_t& value)
 
 bool evenOnes(uint64_t v) { return std::popcount(v) % 2 == 0; }
 
-void checkCode(const host::CardFormat& f, const QByteArray& data, const QByteArray& buffer, const QString& what)
+// Checks of one format's answer; the text that names the case is made only for a failure.
+struct Checker {
+    std::function<QString()> describe;
+    void operator()(bool ok, const char* promise) const
+    {
+        if (!ok) fuzz::fail(promise, describe());
+    }
+};
+
+void checkCode(const host::CardFormat& f, const QByteArray& data, const QByteArray& buffer, const Checker& check)
 {
     int digits = 0;
     while (digits < buffer.size() && buffer[digits] >= '0' && buffer[digits] <= '9') ++digits;
-    fuzz::check(digits >= 8 && digits <= 16, "a code is 8 to 16 digits", what);
-    for (int i = digits; i < buffer.size(); ++i) fuzz::check(buffer[i] == ' ', "only blanks follow the code", what);
+    check(digits >= 8 && digits <= 16, "a code is 8 to 16 digits");
+    for (int i = digits; i < buffer.size(); ++i) check(buffer[i] == ' ', "only blanks follow the code");
     uint64_t code = 0;
-    fuzz::check(valueOf(QString::fromLatin1(buffer.left(digits)), code), "the code is a number", what);
+    check(valueOf(QString::fromLatin1(buffer.left(digits)), code), "the code is a number");
 
     const QStringList numbers = numbersOf(data);
     uint64_t facility = 0, number = 0;
-    fuzz::check(valueOf(numbers.last(), number), "the card number fits", what);
-    if (numbers.size() == 2) fuzz::check(valueOf(numbers.first(), facility), "the facility code fits", what);
+    check(valueOf(numbers.last(), number), "the card number fits");
+    if (numbers.size() == 2) check(valueOf(numbers.first(), facility), "the facility code fits");
     if (!f.wiegand) {
-        fuzz::check(code == number, "a decimal code is the card's number", what);
+        check(code == number, "a decimal code is the card's number");
         return;
     }
     const int dataBits = f.facilityBits + f.numberBits;
-    fuzz::check(code >> (dataBits + 2) == 0, "a Wiegand code is no wider than its frame", what);
+    check(code >> (dataBits + 2) == 0, "a Wiegand code is no wider than its frame");
     const uint64_t frameData = (code >> 1) & ((uint64_t(1) << dataBits) - 1);
-    fuzz::check(frameData >> f.numberBits == facility, "the frame holds the facility code", what);
-    fuzz::check((frameData & ((uint64_t(1) << f.numberBits) - 1)) == number, "the frame holds the card number", what);
+    check(frameData >> f.numberBits == facility, "the frame holds the facility code");
+    check((frameData & ((uint64_t(1) << f.numberBits) - 1)) == number, "the frame holds the card number");
     const int secondHalf = dataBits / 2;
     const uint64_t evenBit = code >> (dataBits + 1), oddBit = code & 1;
-    fuzz::check(evenOnes((frameData >> secondHalf) | (evenBit << (dataBits - secondHalf))), "even parity over the first half", what);
-    fuzz::check(!evenOnes((frameData & ((uint64_t(1) << secondHalf) - 1)) | (oddBit << secondHalf)), "odd parity over the second half", what);
+    check(evenOnes((frameData >> secondHalf) | (evenBit << (dataBits - secondHalf))), "even parity over the first half");
+    check(!evenOnes((frameData & ((uint64_t(1) << secondHalf) - 1)) | (oddBit << secondHalf)), "odd parity over the second half");
 }
 
 } // namespace
@@ -75,7 +85,8 @@ void checkCode(const host::CardFormat& f, const QByteArray& data, const QByteArr
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Input input(data, size);
-    const int16_t lengthAsked = input.integral<int16_t>();
+    // The name buffer's length as callers give it: small, zero or below.
+    const int16_t lengthAsked = int16_t(input.integral<int16_t>() % 300);
     const int16_t oddFormat = input.integral<int16_t>();
     const std::string rest = input.rest();
     const QByteArray cardData(rest.data(), qsizetype(rest.size()));
@@ -95,26 +106,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const host::CardFormat& f = host::CardFormats()[format - 1];
         QByteArray buffer(16, ' ');
         const int16_t status = library.lmt_GenerateVorkaCode(format, buffer, cardData);
-        const QString what = QStringLiteral("format %1, data [%2], status %3, buffer [%4]")
-                                 .arg(format)
-                                 .arg(QString::fromLatin1(cardData.toHex()))
-                                 .arg(status)
-                                 .arg(QString::fromLatin1(buffer));
-        fuzz::check(buffer.size() == 16, "the buffer keeps its length", what);
+        const Checker check{[&] {
+            return QStringLiteral("format %1, data [%2], status %3, buffer [%4]")
+                .arg(format)
+                .arg(QString::fromLatin1(cardData.toHex()))
+                .arg(status)
+                .arg(QString::fromLatin1(buffer));
+        }};
+        check(buffer.size() == 16, "the buffer keeps its length");
         const int fields = f.wiegand && f.facilityBits > 0 ? 2 : 1;
-        if (numbers.isEmpty()) fuzz::check(status == host::CardFormatStatus::NoDigit, "data without a digit: status 2", what);
-        else if (numbers.size() > fields) fuzz::check(status == host::CardFormatStatus::TooManyNumbers, "more numbers than fields: status 3", what);
+        if (numbers.isEmpty()) check(status == host::CardFormatStatus::NoDigit, "data without a digit: status 2");
+        else if (numbers.size() > fields) check(status == host::CardFormatStatus::TooManyNumbers, "more numbers than fields: status 3");
         if (status != host::CardFormatStatus::Done)
-            fuzz::check(buffer == QByteArray(16, ' '), "a refusal leaves the buffer", what);
+            check(buffer == QByteArray(16, ' '), "a refusal leaves the buffer");
         else
-            checkCode(f, cardData, buffer, what);
+            checkCode(f, cardData, buffer, check);
 
         if (lengthAsked <= 0) continue;
         QByteArray name(lengthAsked, 'x');
-        fuzz::check(library.lmt_GetFormatString(format, lengthAsked, name) == 0, "a known format has a name", what);
+        check(library.lmt_GetFormatString(format, lengthAsked, name) == 0, "a known format has a name");
         const qsizetype end = name.indexOf('\0');
-        fuzz::check(end >= 0 && end < lengthAsked, "the name ends within the buffer", what);
-        fuzz::check(f.name.toLatin1().startsWith(name.left(end)), "the name is the format's, perhaps cut", what);
+        check(end >= 0 && end < lengthAsked, "the name ends within the buffer");
+        check(f.name.toLatin1().startsWith(name.left(end)), "the name is the format's, perhaps cut");
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "support/FuzzSupport.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -26,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString& key = it.key();
         fuzz::check(!key.isEmpty() && key == key.trimmed() && key == key.toLower(), "a key is lower-case and trimmed", key);
         fuzz::check(!key.contains(QLatin1Char(';')) && !key.contains(QLatin1Char('=')), "a key holds no separator", key);
-        // Letter case of the Latin alphabet: other scripts' case maps need not come back to the same key.
-        if (key == QString::fromLatin1(key.toLatin1()))
+        // Letter case of ASCII: other case maps (ß, ı) need not come back to the same key.
+        const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
             fuzz::check(cs.value(key.toUpper()) == it.value(), "keys are read without regard to case", key);
         parts << key + QLatin1Char('=') + quoted(it.value());
     }

@@ -38,6 +38,14 @@ QStringList treeShape(frmMainView& window)
 
 } // namespace
 
+// The start-up (the database set up and filled, the window shown) before the first input, so that no
+// input's time limit counts it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::runningComponent();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ui::BoxScript& boxes = fuzz::prepare();

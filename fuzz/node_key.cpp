@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t id = input.integral<int32_t>();
     const QString key = input.restText();
 
-    fuzz::check(mPersonFolderSupport::NodeKeyId(PersonNodeKey::Group(id)) == id, "a group key gives its id back");
-    fuzz::check(mPersonFolderSupport::NodeKeyId(PersonNodeKey::Folder(id)) == id, "a folder key gives its id back");
+    fuzz::check(mPersonFolderSupport::NodeKeyId(mPersonFolderSupport::PersonNodeKey::Group(id)) == id, "a group key gives its id back");
+    fuzz::check(mPersonFolderSupport::NodeKeyId(mPersonFolderSupport::PersonNodeKey::Folder(id)) == id, "a folder key gives its id back");
 
     bool isNumber = false;
     const int32_t expected = key.mid(2).trimmed().toInt(&isNumber);

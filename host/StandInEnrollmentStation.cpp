@@ -155,11 +155,11 @@ QVector<ReaderLines::Line> ReaderLines::take(const QByteArray& bytes)
         pending_.remove(0, end + 1);
         if (overlong_) {
             overlong_ = false;
-            lines.append({Line::TooLong, {}});
+            lines.append(Line{Line::TooLong, QByteArray()});
             continue;
         }
         if (line.isEmpty()) continue;   // CR LF ends one line, not two
-        lines.append({isCode(line) ? Line::Code : Line::NotACode, line});
+        lines.append(Line{isCode(line) ? Line::Code : Line::NotACode, line});
     }
     if (pending_.size() > MaxCodeLength) {
         overlong_ = true;

@@ -24,9 +24,9 @@ ui::BoxScript& prepare()
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);   // lives as long as the run, as do the folder and the script
-        auto* traceDir = new QTemporaryDir();
-        qputenv("TESSIVAR_TRACE_DIR", traceDir->path().toUtf8());
+        new QApplication(argc, argv);   // lives as long as the run, as does the script
+        static QTemporaryDir traceDir;  // removed as the run ends
+        qputenv("TESSIVAR_TRACE_DIR", traceDir.path().toUtf8());
         return new ui::BoxScript();
     }();
     static unsigned inputs = 0;

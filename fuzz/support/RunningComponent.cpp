@@ -31,7 +31,8 @@ typelib::Tessivar& runningComponent()
 {
     static typelib::Tessivar* tessivar = [] {
         prepare();
-        auto* dir = new QTemporaryDir();   // kept for the whole run, as are the host and the component
+        static QTemporaryDir folder;   // removed as the run ends; the host and the component live as long as the run
+        QTemporaryDir* dir = &folder;
         const QString registry = dir->filePath(QStringLiteral("registry.ini"));
         Registry::setSettingsFile(registry);
         const QString connection = QStringLiteral("Driver=SQLite;Database=") + dir->filePath(QStringLiteral("fuzz.db"));
@@ -47,7 +48,7 @@ typelib::Tessivar& runningComponent()
         settings.operatorId = 1;
         settings.workstationId = 1;
         settings.dateFormat = QStringLiteral("M/d/yyyy");
-        auto* host = new std::shared_ptr<host::StandInHost>(std::make_shared<host::StandInHost>(connection, settings));
+        static auto* host = new std::shared_ptr<host::StandInHost>(std::make_shared<host::StandInHost>(connection, settings));
         (*host)->makeCurrent();
         core::SetLocalComputerName(settings.computerName);
         auto* component = new typelib::Tessivar();
