@@ -22,7 +22,9 @@ if [ "$sanitize" = 1 ]; then
     cmake --build build-asan -j"$jobs"
     here=$(pwd)
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-    export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/lsan.supp:print_suppressions=0"
+    # use_tls=0: the leak checker's thread stopper crashes on a bogus dynamic TLS entry of the plug-ins Qt
+    # loads (glibc 2.36 with GCC 12's runtime); the libraries that keep memory only there are suppressed.
+    export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/lsan.supp:print_suppressions=0:use_tls=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
     bash scripts/with-test-server.sh ctest --test-dir build-asan --output-on-failure -j"$jobs"
 else
