@@ -9,7 +9,7 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxCodeLength = 16;
+constexpr int kMaxCodeLength = ReaderLines::MaxCodeLength;
 const QString kCaption = QStringLiteral("Enrollment Station Status.  Double click for Diagnostics");
 
 // A rejected line as the status shows it: printable ASCII as it is, anything else as <hex>, cut short.
@@ -115,14 +115,34 @@ void StandInEnrollmentStation::OpenPort(int16_t& Port)
 void StandInEnrollmentStation::ClosePort()
 {
     if (serial_.isOpen()) serial_.close();
-    pending_.clear();
-    overlong_ = false;
+    lines_.clear();
     if (port_ > 0) setStatus(QStringLiteral("Port %1: not connected.").arg(port_));
 }
 
 void StandInEnrollmentStation::readAvailable()
 {
-    pending_ += serial_.readAll();
+    for (const ReaderLines::Line& line : lines_.take(serial_.readAll())) {
+        switch (line.kind) {
+        case ReaderLines::Line::TooLong:
+            setStatus(QStringLiteral("Port %1: a line longer than %2 characters was ignored.").arg(port_).arg(kMaxCodeLength));
+            break;
+        case ReaderLines::Line::NotACode:
+            setStatus(QStringLiteral("Port %1: not a card code, ignored: %2").arg(port_).arg(shownLine(line.text)));
+            break;
+        case ReaderLines::Line::Code: {
+            const QString code = QString::fromLatin1(line.text);
+            setStatus(QStringLiteral("Port %1: card %2 read.").arg(port_).arg(code));
+            emit CardData(code);
+            break;
+        }
+        }
+    }
+}
+
+QVector<ReaderLines::Line> ReaderLines::take(const QByteArray& bytes)
+{
+    QVector<Line> lines;
+    pending_ += bytes;
     for (;;) {
         int end = -1;
         for (int i = 0; i < pending_.size(); ++i)
@@ -135,27 +155,23 @@ void StandInEnrollmentStation::readAvailable()
         pending_.remove(0, end + 1);
         if (overlong_) {
             overlong_ = false;
-            setStatus(QStringLiteral("Port %1: a line longer than %2 characters was ignored.").arg(port_).arg(kMaxCodeLength));
+            lines.append(Line{Line::TooLong, QByteArray()});
             continue;
         }
-        if (!line.isEmpty()) takeLine(line);   // CR LF ends one line, not two
+        if (line.isEmpty()) continue;   // CR LF ends one line, not two
+        lines.append(Line{isCode(line) ? Line::Code : Line::NotACode, line});
     }
-    // A line that never ends is not kept whole: what it brings until its end is dropped.
-    if (pending_.size() > kMaxCodeLength) {
+    if (pending_.size() > MaxCodeLength) {
         overlong_ = true;
         pending_.clear();
     }
+    return lines;
 }
 
-void StandInEnrollmentStation::takeLine(const QByteArray& line)
+void ReaderLines::clear()
 {
-    if (!isCode(line)) {
-        setStatus(QStringLiteral("Port %1: not a card code, ignored: %2").arg(port_).arg(shownLine(line)));
-        return;
-    }
-    const QString code = QString::fromLatin1(line);
-    setStatus(QStringLiteral("Port %1: card %2 read.").arg(port_).arg(code));
-    emit CardData(code);
+    pending_.clear();
+    overlong_ = false;
 }
 
 void StandInEnrollmentStation::showDiagnostics()

@@ -16,11 +16,30 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSerialPort>
+#include <QVector>
 
 namespace host {
 
 // The device of port n by the current host's settings.
 QString EnrollmentStationDevice(int16_t port);
+
+// The reader's lines out of the bytes as the line brings them, in pieces of any size: each CR or LF
+// ends a line (an empty line, as between CR and LF, is none). A line that grows past 16 characters is
+// not kept: what it brings until its end is dropped, and its end gives one TooLong.
+class ReaderLines {
+public:
+    static constexpr int MaxCodeLength = 16;
+    struct Line {
+        enum Kind { Code, NotACode, TooLong } kind;
+        QByteArray text;   // Code: the digits; NotACode: the line; TooLong: empty
+    };
+    QVector<Line> take(const QByteArray& bytes);
+    void clear();
+
+private:
+    QByteArray pending_;
+    bool overlong_ = false;   // the line being read has passed 16 characters
+};
 
 class StandInEnrollmentStation : public hostapi::EnrollmentStation {
     Q_OBJECT
@@ -44,12 +63,10 @@ public:
 
 private:
     void readAvailable();
-    void takeLine(const QByteArray& line);
     void setStatus(const QString& text);
 
     QSerialPort serial_;
-    QByteArray pending_;
-    bool overlong_ = false;    // the line being read has passed 16 characters
+    ReaderLines lines_;
     int16_t port_ = 0;
     QString status_;
     QPointer<QLabel> control_;

@@ -112,7 +112,8 @@ void StandInFunctionDefinitionController::loadCatalogue()
         resources.append({rs.Fields(0).toInt(), rs.Fields(1).toInt()});
     // Only the categories that hold a function are offered.
     for (const auto& [category, resource] : resources) {
-        const bool used = std::any_of(catalogue_.begin(), catalogue_.end(), [&](const Function& f) { return f.category == category; });
+        const int32_t wanted = category;   // a structured binding is not captured by every compiler
+        const bool used = std::any_of(catalogue_.begin(), catalogue_.end(), [&](const Function& f) { return f.category == wanted; });
         if (used) categories_.append({category, text(resource, QStringLiteral("Category %1"), QString::number(category))});
     }
 }

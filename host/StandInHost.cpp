@@ -1,5 +1,6 @@
 #include "host/StandInHost.h"
 
+#include "host/MessageText.h"
 #include "host/Operators.h"
 #include "host/WorkstationDelivery.h"
 
@@ -39,24 +40,6 @@ QString noCommas(QString text)
 {
     text.replace(QLatin1Char(','), QLatin1Char(' '));
     return text;
-}
-
-// %1 … %9 replaced in one pass, so that a substituted text is never substituted again.
-QString substitute(const QString& text, const QString* values)
-{
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) >= QLatin1Char('1') &&
-            text.at(i + 1) <= QLatin1Char('9')) {
-            out += values[text.at(i + 1).unicode() - '1'];
-            ++i;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -240,7 +223,7 @@ QString StandInHost::GRS(int32_t id, const QString& s1, const QString& s2, const
             ? custom.toString()
             : rs.Fields(1).toString();
         const QString values[9] = {s1, s2, s3, s4, s5, s6, s7, s8, s9};
-        return substitute(text, values);
+        return SubstituteMessageValues(text, values);
     });
 }
 

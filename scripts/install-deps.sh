@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev
     libsodium-dev libopenjp2-7-dev libpq-dev libsqlite3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    clang-14 libclang-rt-14-dev libfuzzer-14-dev
     postgresql-15 fonts-dejavu-core
     xdg-utils
 )

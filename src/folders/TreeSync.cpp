@@ -19,6 +19,13 @@ namespace {
 const QString kNodesNotFound = QStringLiteral(
     "External Sync: Unable to update tree in response to external Sync Message. Source and/or Target node not found.");
 
+// The root and the search node belong to every tree as it is built; no workstation removes or moves them,
+// so a message that would is not applied.
+bool isFixedNode(const QString& key)
+{
+    return key == PersonNodeKey::Root || key == PersonNodeKey::Search;
+}
+
 } // namespace
 
 void SendSyncData(const QString& Action, const QString& A, const QString& B, const QString& C)
@@ -100,7 +107,7 @@ void OnSyncDeleteNode(controls::TreeView& Tree, const QString& Key)
     frame.run([&](core::Step& step) {
         step(1);
         const controls::Node node = Tree.Nodes().Find(Key);
-        if (!node) {
+        if (!node || isFixedNode(Key)) {
             mPublic::WriteTraceLog(kNodesNotFound);
             return;
         }
@@ -116,7 +123,7 @@ void OnSyncMoveNode(controls::TreeView& Tree, const QString& Key, const QString&
         step(1);
         controls::Node node = Tree.Nodes().Find(Key);
         const controls::Node newParent = Tree.Nodes().Find(NewParentKey);
-        if (!node || !newParent) {
+        if (!node || !newParent || isFixedNode(Key)) {
             mPublic::WriteTraceLog(kNodesNotFound);
             return;
         }

@@ -29,6 +29,13 @@ QString localOrder()
     return order.size() == 3 ? order : QStringLiteral("Mdy");
 }
 
+// The day, when the stored form can hold it (a year of 1 to 9999); a pattern's reading also takes
+// signed years, which would be accepted once and refused from then on.
+QDate storable(const QDate& date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999 ? date : QDate();
+}
+
 } // namespace
 
 bool IsNumber(const QString& value)
@@ -83,8 +90,7 @@ QDate ReadDateInPattern(const QString& value, const QString& pattern)
     static const QRegularExpression twoDay(QStringLiteral("(?<!d)dd(?!d)"));
     format.replace(twoMonth, QStringLiteral("M"));
     format.replace(twoDay, QStringLiteral("d"));
-    const QDate date = QDate::fromString(text, format);
-    return date.isValid() ? date : QDate();
+    return storable(QDate::fromString(text, format));
 }
 
 QDate ReadHostDate(const QString& value) { return ReadDateInPattern(value, core::Host().GetDateFormat()); }
@@ -123,7 +129,7 @@ QDate ReadLocalDate(const QString& value)
     if (stored.isValid()) return stored;
     const QString text = value.trimmed();
     // The form the panel shows, names of months included where the workstation writes them.
-    const QDate shown = QLocale().toDate(text, LocalDatePattern());
+    const QDate shown = storable(QLocale().toDate(text, LocalDatePattern()));
     if (shown.isValid()) return shown;
     // Typed: three numbers with one separator between them, the same one twice (the workstation's own or
     // any of the usual ones), in the workstation's order of day, month and year.

@@ -337,3 +337,25 @@ TEST_F(TreeViewTest, ScrollLineMovesTheViewOneLine)
     tree.ScrollLine(-1);
     EXPECT_EQ(bar->value(), bar->singleStep());
 }
+
+TEST_F(TreeViewTest, RemovingTheSelectedBranchMovesTheSelectionOnAWholeNode)
+{
+    // The view picks its next current item while the branch goes; under the sanitizers a removal that
+    // let it look at a half-destroyed item fails here.
+    ImageList images;
+    QPixmap closed(16, 16), open(16, 16);
+    closed.fill(Qt::gray);
+    open.fill(Qt::yellow);
+    images.ListImages().Add(0, "IMGOPENFOLDER", open);
+    images.ListImages().Add(0, "IMGCLOSEDFOLDER", closed);
+    tree.setImageList(&images);
+    auto& nodes = tree.Nodes();
+    nodes.Add({}, tvwLast, "ROOT", "Root", "IMGCLOSEDFOLDER", "IMGOPENFOLDER");
+    nodes.Add("ROOT", tvwChild, "PF1", "Folder", "IMGCLOSEDFOLDER", "IMGOPENFOLDER");
+    nodes.Add("PF1", tvwChild, "PF2", "Inner", "IMGCLOSEDFOLDER", "IMGOPENFOLDER");
+    tree.setSelectedItem(nodes.Item("PF1"));
+    nodes.Remove("PF1");
+    EXPECT_EQ(nodes.Count(), 1);
+    ASSERT_TRUE(tree.view()->currentItem());
+    EXPECT_EQ(tree.view()->currentItem(), tree.view()->topLevelItem(0));
+}

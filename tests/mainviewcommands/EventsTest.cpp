@@ -130,6 +130,15 @@ TEST_F(EventsTest, SyncMessagesChangeTheTreeAndRelistTheSelectedNode)
         EXPECT_EQ(rowCountOf(newcomer), c.relisted ? 1 : 0);
         EXPECT_EQ(reports(), c.reported ? QStringList{"frmMainView.OnSyncData"} : QStringList{});
     }
+    // The root and the search node are no other workstation's to remove or move.
+    for (const QString& data : {QStringLiteral("ROOT"), QStringLiteral("SEARCH")})
+        window().OnSyncData(QStringLiteral("TESSIVAR"), 2, data, QStringLiteral("2"), QString());
+    window().OnSyncData(QStringLiteral("TESSIVAR"), 1, QStringLiteral("SEARCH,") + groupKey(), QStringLiteral("2"), QString());
+    for (const QString& key : {QStringLiteral("ROOT"), QStringLiteral("SEARCH")}) {
+        ASSERT_TRUE(tree().Nodes().Find(key)) << key.toStdString();
+        EXPECT_FALSE(tree().Nodes().Item(key).Parent()) << key.toStdString();
+    }
+    EXPECT_EQ(tree().Nodes().Item(groupKey()).Parent().Key(), QStringLiteral("ROOT"));
     // A folder added elsewhere under the listed group.
     window().OnSyncData(QStringLiteral("TESSIVAR"), 3, groupKey() + QStringLiteral(",PF9999,Night shift"), QStringLiteral("2"), QString());
     ASSERT_TRUE(tree().Nodes().Find(QStringLiteral("PF9999")));

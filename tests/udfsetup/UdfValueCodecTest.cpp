@@ -57,6 +57,8 @@ TEST(UdfValueCodec, DatesInAPatternFollowThePatternNotTheLocale)
         {"2024-03-04", "M/d/yyyy", {}},
         {"tomorrow", "M/d/yyyy", {}},
         {"3/4/2024", "", {}},
+        // Only a day the stored form can hold: a year of one to four digits, no sign.
+        {"3/4/-2024", "M/d/yyyy", {}},
     };
     const QLocale before;
     for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
@@ -88,6 +90,9 @@ TEST(UdfValueCodec, ThePersonEditorsDatesFollowTheWorkstationAndReadBackAsShown)
         {us, "7/4/211", {}},
         {us, "7/4", {}},
         {us, "soon", {}},
+        {us, "12/31/-2024", {}},                  // no year the stored form cannot hold
+        {uk, "31/12/-0001", {}},
+        {de, "31.12.-2024", {}},
         {QLocale::c(), "19 Apr 2015", QDate(2015, 4, 19)},   // the shown form with the month's name
     };
     const QLocale before;

@@ -250,6 +250,12 @@ struct TreeView::Impl {
         }
         order.erase(std::remove_if(order.begin(), order.end(), [](const auto& n) { return n->owner == nullptr; }), order.end());
         Quiet quietly(this);
+        // Out of the view first: the view moves its current item while the branch is still whole, and
+        // never hands a half-destroyed item to the icon update.
+        if (QTreeWidgetItem* up = item->parent())
+            up->takeChild(up->indexOfChild(item));
+        else if (const int at = view->indexOfTopLevelItem(item); at >= 0)
+            view->takeTopLevelItem(at);
         delete item;   // the items' destructors clear their data's item pointers
     }
 
