@@ -32,17 +32,13 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) fail();
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant v = bindable(params[i]);
-            int rc;
-            if (v.isNull()) rc = sqlite3_bind_null(stmt_, i + 1);
-            else if (isWholeNumber(v)) rc = sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
-            else {
-                const QByteArray value = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            }
-            if (rc != SQLITE_OK) fail();
+        try {
+            bind(params);
+        } catch (...) {
+            // A constructor that throws runs no destructor: a statement left here would keep the
+            // connection from ever closing.
+            sqlite3_finalize(stmt_);
+            throw;
         }
         columns_ = sqlite3_column_count(stmt_);
     }
@@ -73,6 +69,22 @@ public:
     }
 
 private:
+    void bind(const QVariantList& params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant v = bindable(params[i]);
+            int rc;
+            if (v.isNull()) rc = sqlite3_bind_null(stmt_, i + 1);
+            else if (isWholeNumber(v)) rc = sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
+            else {
+                const QByteArray value = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) fail();
+        }
+    }
+
     [[noreturn]] void fail()
     {
         const int code = sqlite3_extended_errcode(db_);
