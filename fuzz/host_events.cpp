@@ -1,7 +1,7 @@
 // The host's software events and the other workstations' tree messages of any text, as the running
 // main window receives them (through Tessivar): what it cannot read is reported by the error frame and
-// nothing else is shown; the window stays; no person is listed twice; its own workstation's event or
-// message changes nothing; the tree keeps its root and its search node at the top.
+// nothing else is shown; the window stays; no person is listed twice and the list's own rows stay; its
+// own workstation's event or message changes nothing; the tree keeps its root and its search node at the top.
 #include "mainview/frmMainView.h"
 #include "folders/mPersonFolderSupport.h"
 #include "platform/controls/Controls.h"
@@ -22,6 +22,14 @@ QStringList listed(frmMainView& window)
     controls::ListItemsCollection& items = window.lvwPeople->ListItems();
     for (int i = 1; i <= items.Count(); ++i) rows << items.Item(i).Tag().toString() + QLatin1Char(':') + items.Item(i).Text();
     return rows;
+}
+
+QStringList ownRows(const QStringList& rows)
+{
+    QStringList own;
+    for (const QString& row : rows)
+        if (row.section(QLatin1Char(':'), 0, 0).toInt() < 0) own << row;
+    return own;
 }
 
 QStringList treeShape(frmMainView& window)
@@ -83,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& row : rows) people.insert(row.section(QLatin1Char(':'), 0, 0));
     fuzz::check(people.size() == rows.size(), "no person is listed twice", what);
     const QStringList tree = treeShape(window);
+    // The list's own rows (add a person, the ownerless credentials) stay while the tree stays.
+    if (tree == treeBefore) fuzz::check(ownRows(rows) == ownRows(rowsBefore), "the list's own rows stay", what);
     if (own) {
         fuzz::check(rows == rowsBefore, "this workstation's own event leaves the list", what);
         fuzz::check(tree == treeBefore, "this workstation's own message leaves the tree", what);

@@ -91,6 +91,10 @@ void frmMainView::OnSoftwareEvent(int32_t eventNumber, const QString& text)
         step(5);
         if (values.size() < 8) subscriptOutOfRange();
         int32_t hostUserId = mainview::StrictPersonId(values.at(7));
+        // Persons have positive ids. Zero would ask the person query for every person of the scope (a
+        // second row for the first of them), and the negative ones are the list's own rows (add a
+        // person, the ownerless credentials): no event is about them.
+        if (hostUserId <= 0) return;
         OnExternalPersonChange(action, hostUserId);
     });
 }

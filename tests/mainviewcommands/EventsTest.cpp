@@ -74,6 +74,13 @@ TEST_F(EventsTest, MalformedEventTextsAreReportedAndChangeNothing)
         {1036, QStringLiteral("x"), false},                           // outside the range: not read
         {1156, QStringLiteral("x"), false},
         {1039, QStringLiteral("1039,now,1,WS,1"), false},             // this workstation's own
+        // No person has an id of 0 or below: neither a second row nor one of the list's own goes.
+        {1042, QStringLiteral("1042,now,1,WS,2,Person,Changed,0,X"), false},
+        {1040, QStringLiteral("1040,now,1,WS,2,Person,Added,0,X"), false},
+        {1041, QStringLiteral("1041,now,1,WS,2,Person,Deleted,-1,X"), false},
+        {1181, QStringLiteral("1181,now,1,WS,2,Person,Deleted,-2,X"), false},
+        {1042, QStringLiteral("1042,now,1,WS,2,Person,Changed,-99,X"), false},
+        {1041, QStringLiteral("1041,now,1,WS,2,Person,Deleted,-98,X"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -82,6 +89,7 @@ TEST_F(EventsTest, MalformedEventTextsAreReportedAndChangeNothing)
         EXPECT_EQ(reports(), c.reported ? QStringList{"frmMainView.OnSoftwareEvent"} : QStringList{});
         EXPECT_EQ(people().ListItems().Count(), rows);
         EXPECT_TRUE(rowOf(listed));
+        for (int32_t own : {-99, -98, -1, -2}) EXPECT_TRUE(people().ListItems().FindByTag(own)) << own;
     }
 }
 
