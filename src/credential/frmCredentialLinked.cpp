@@ -30,28 +30,6 @@ constexpr int32_t kCredentialControlComponent = 92;
 QString appTitle() { return core::ProductBoxTitle; }
 QString word(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// The stored functions of one credential, each loaded under the text of the list's count, owned by
-// `owner` (a template's copies are given to the linked credential).
-QVector<hostapi::CredentialFunctionPtr> storedFunctions(int32_t credentialId, int32_t owner)
-{
-    QVector<int32_t> ids;
-    {
-        auto rs = core::DB().Execute(QStringLiteral("select CredentialFunctionId from UserCredentialFunctions"
-                                                    " where CredentialId = ? order by CredentialFunctionId"),
-                                     {credentialId});
-        for (; !rs.EOF_(); rs.MoveNext()) ids.append(rs.Fields(0).toInt());
-        rs.Close();
-    }
-    QVector<hostapi::CredentialFunctionPtr> list;
-    for (int32_t id : ids) {
-        auto function = hostapi::CreateObject<hostapi::CredentialFunction>();
-        function->Load(id, QString::number(list.size()), true);
-        function->CredentialId = owner;
-        list.append(function);
-    }
-    return list;
-}
-
 } // namespace
 
 namespace credential {
@@ -96,9 +74,26 @@ bool ReconcileFunctions(QVector<hostapi::CredentialFunctionPtr>& own, const QVec
     return added;
 }
 
+// The stored functions of one credential, each loaded under the text of the list's count, owned by
+// `owner` (a template's copies are given to the linked credential).
 QVector<hostapi::CredentialFunctionPtr> StoredFunctions(int32_t credentialId, int32_t owner)
 {
-    return storedFunctions(credentialId, owner);
+    QVector<int32_t> ids;
+    {
+        auto rs = core::DB().Execute(QStringLiteral("select CredentialFunctionId from UserCredentialFunctions"
+                                                    " where CredentialId = ? order by CredentialFunctionId"),
+                                     {credentialId});
+        for (; !rs.EOF_(); rs.MoveNext()) ids.append(rs.Fields(0).toInt());
+        rs.Close();
+    }
+    QVector<hostapi::CredentialFunctionPtr> list;
+    for (int32_t id : ids) {
+        auto function = hostapi::CreateObject<hostapi::CredentialFunction>();
+        function->Load(id, QString::number(list.size()), true);
+        function->CredentialId = owner;
+        list.append(function);
+    }
+    return list;
 }
 
 } // namespace credential

@@ -262,8 +262,6 @@ bool frmCredential::SaveCredential(int32_t& CredentialId, int16_t IDF, typelib::
         // Reports of the save's procedures wait until the transaction has ended.
         core::HeldReports held;
         try {
-            // The reports of what the save writes besides the row wait for the transaction's end.
-            core::HeldReports afterTheEnd;
             core::DbTransaction transaction(core::DB());
             const bool stored = SendToDatabase(CredentialId, state().IsTemplate, IDF, Logger);
             if (!stored) {

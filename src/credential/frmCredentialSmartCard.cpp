@@ -246,8 +246,6 @@ void frmCredential::Clear_Button_Click()
         credential::SetPickerQuietly(Issued_DTPicker, now);
         credential::SetPickerQuietly(Expires_DTPicker, now.addYears(1));
         step(5);
-        LeftFinger_Picture->Cls();
-        RightFinger_Picture->Cls();
         for (int hand = 0; hand < 2; ++hand)
             for (auto* box : FingerBoxes(hand)) box->setBackColor(kOtherFinger);
         step(6);
