@@ -5,11 +5,10 @@
 #include "platform/window/Window.h"
 
 #include "core/ErrorFrame.h"
+#include "lifecycle/DialogLayout.h"
 #include "platform/controls/TabStrip.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 namespace person_layout {
@@ -70,11 +69,7 @@ void showHostWindow(QWidget& window, QWidget* owner)
     window.show();
     if (first) {
         window.setProperty("shownOnce", true);
-        if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = window.frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window.move(frame.topLeft());
-        }
+        lifecycle::centre(&window);
     }
     window.raise();
     window.activateWindow();

@@ -5,6 +5,7 @@
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
 #include "core/Reports.h"
+#include "lifecycle/DialogLayout.h"
 #include "person/PanelLayout.h"
 #include "platform/controls/Control.h"
 #include "platform/controls/TabStrip.h"
@@ -40,16 +41,8 @@ frmGroupEdit& frmGroupEdit::instance()
 
 bool frmGroupEdit::isLoaded() { return !s_instance.isNull(); }
 
-void frmGroupEdit::Unload()
-{
-    frmGroupEdit* w = s_instance.data();
-    if (!w) return;
-    s_instance = nullptr;
-    w->Form_Unload();
-    w->hide();
-    // The caller may be one of the window's (or its panel's) own handlers.
-    w->deleteLater();
-}
+// The caller may be one of the window's (or its panel's) own handlers.
+void frmGroupEdit::Unload() { lifecycle::unloadShared(s_instance, &frmGroupEdit::Form_Unload); }
 
 void frmGroupEdit::setPhotoPath(const QString& path) { photoPath() = path; }
 

@@ -6,16 +6,15 @@
 #include "core/HostAccess.h"
 #include "core/Permissions.h"
 #include "core/Reports.h"
+#include "lifecycle/DialogLayout.h"
 #include "person/frmPerson.h"
 #include "platform/controls/ImageList.h"
 #include "platform/controls/ListView.h"
 #include "platform/window/Window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -46,15 +45,7 @@ frmPersonTemplateList& frmPersonTemplateList::instance()
 
 bool frmPersonTemplateList::isLoaded() { return !s_instance.isNull(); }
 
-void frmPersonTemplateList::Unload()
-{
-    frmPersonTemplateList* w = s_instance.data();
-    if (!w) return;
-    s_instance = nullptr;
-    w->Form_Unload();
-    w->hide();
-    w->deleteLater();
-}
+void frmPersonTemplateList::Unload() { lifecycle::unloadShared(s_instance, &frmPersonTemplateList::Form_Unload); }
 
 void frmPersonTemplateList::ShowFor(QWidget* parentWindow)
 {
@@ -119,12 +110,7 @@ void frmPersonTemplateList::ShowModeless()
         Form_Load();
     }
     show();
-    if (first)
-        if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+    if (first) lifecycle::centre(this);
     raise();
     activateWindow();
 }

@@ -7,6 +7,7 @@
 #include "core/HostAccess.h"
 #include "core/Locks.h"
 #include "core/Reports.h"
+#include "folders/mPersonFolderSupport.h"
 #include "platform/controls/TabStrip.h"
 #include "platform/ui/Ui.h"
 
@@ -17,7 +18,7 @@ bool frmPerson::AddNewPersonTemplate(int32_t PersonGroupId, int32_t PersonFolder
     return frame.run(false, [&](core::Step& step) {
         step(2);
         // Undo of a template never saved starts the blank record again with these.
-        s_.NewRecordGroupId = 1;
+        s_.NewRecordGroupId = mPersonFolderSupport::EveryoneGroupId;
         s_.NewRecordFolderId = 0;
         step(3);
         s_.IsTemplateMode = true;

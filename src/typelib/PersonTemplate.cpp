@@ -17,8 +17,6 @@ namespace typelib {
 
 namespace {
 
-constexpr int32_t kEveryoneGroupId = 1;
-
 void information(int32_t message, const QString& s1 = {}, const QString& s2 = {})
 {
     ui::MsgBox(mPublic::GetResourceString(message, s1, s2), ui::vbInformation, core::ProductBoxTitle);
@@ -128,7 +126,8 @@ void PersonTemplate::AddNewPersonTemplate()
         frmPersonTemplate::setPendingParent(m_Parent);
         frmPersonTemplate::setPhotoPath(TemplatePhotoFolder());
         step(4);
-        if (!frmPersonTemplate::instance().AddNewPersonTemplate(kEveryoneGroupId, 0)) answer(-1, hostapi::CallbackOperation::Cancel);
+        if (!frmPersonTemplate::instance().AddNewPersonTemplate(mPersonFolderSupport::EveryoneGroupId, 0))
+            answer(-1, hostapi::CallbackOperation::Cancel);
     });
     // Refused, the host is told so.
     if (!completed && !m_Initialized) answer(-1, hostapi::CallbackOperation::Cancel);
