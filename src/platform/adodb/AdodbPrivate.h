@@ -12,11 +12,14 @@
 
 struct pg_conn;
 using PGconn = pg_conn;
+struct sqlite3;
 
 namespace adodb {
 
 // The libpq session behind a PostgreSQL database, or null (another engine, or not open).
 PGconn* pgHandle(const QSqlDatabase& db);
+// The SQLite database behind a Qt Sql database, or null (another engine, or not open).
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 struct Recordset::Impl {
     // Streaming form: rows come from the query one at a time.

@@ -198,8 +198,7 @@ std::unique_ptr<RowStream> Connection::Stream(const QString& sql, const QVariant
         // Inside a transaction a failed statement undoes only itself, as Execute's do.
         return d->inStatementSavepoint([&] { return std::make_unique<PgStream>(*d, conn, sql, params); });
     }
-    const QVariant v = d->db.driver()->handle();
-    sqlite3* handle = v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.constData()) : nullptr;
+    sqlite3* handle = sqliteHandle(d->db);
     if (!handle) d->requireOpen();
     return std::make_unique<SqliteStream>(*d, handle, sql, params);
 }
