@@ -168,7 +168,7 @@ int32_t frmFindCard::FindCredential(const QString& Kind, const QString& Value)
     }, true);
 }
 
-void frmFindCard::editSelected(bool fromDoubleClick)
+void frmFindCard::editSelected()
 {
     const controls::ListItem row = lvwCredentials->SelectedItem();
     if (!row) return;
@@ -177,21 +177,20 @@ void frmFindCard::editSelected(bool fromDoubleClick)
         ui::MsgBox(mPublic::GetResourceString(1325), ui::vbExclamation, ui::applicationTitle());
         return;
     }
-    Q_UNUSED(fromDoubleClick);
     EditCredential(credentialId, RowOwner(row), RowLastName(row), RowFirstName(row));
 }
 
 void frmFindCard::cmdEdit_Click()
 {
     if (Customization->DesignMode) return;
-    editSelected(false);
+    editSelected();
 }
 
 void frmFindCard::lvwCredentials_DblClick()
 {
     if (Customization->DesignMode) return;
     core::ErrorFrame frame(QStringLiteral("frmFindCard.lvwCredentials_DblClick"));
-    frame.run([&](core::Step&) { editSelected(true); });
+    frame.run([&](core::Step&) { editSelected(); });
 }
 
 void frmFindCard::EditCredential(int32_t CredentialId, int32_t HostUserId, const QString& LastName, const QString& FirstName)

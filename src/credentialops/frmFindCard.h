@@ -46,7 +46,7 @@ private:
     frmFindCard();
     void Form_Load();
     void Form_Unload();
-    void editSelected(bool fromDoubleClick);
+    void editSelected();
     void EditCredential(int32_t CredentialId, int32_t HostUserId, const QString& LastName, const QString& FirstName);
 
     CredentialEditorParent* m_Parent = nullptr;

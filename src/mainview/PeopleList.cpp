@@ -259,9 +259,7 @@ hostapi::BoundSql FieldValuesStatement(hostapi::PersonQuery& query, int PersonCo
     // SQLite reads an IN list by one index seek per person, which for most of a site costs three times a
     // pass over the whole table; PostgreSQL's planner chooses between the two itself.
     if (core::DB().engine() == adodb::Engine::SQLite && PersonCount >= 2000) {
-        adodb::Recordset rs = core::DB().Execute(QStringLiteral("select count(*) from Users"));
-        const qint64 everyone = rs.EOF_() ? 0 : rs.Fields(0).toLongLong();
-        rs.Close();
+        const qint64 everyone = core::DB().ExecuteScalar(QStringLiteral("select count(*) from Users")).toLongLong();
         if (3 * qint64(PersonCount) >= everyone)
             return {fields + QStringLiteral("where (UserDefinedFields.FieldNo + 0) between 1 and %1").arg(PeopleListUDFColumns), {}};
     }

@@ -49,7 +49,6 @@ void OpenCredentialsOfPeople(frmMainView& parent, const QVector<int32_t>& hostUs
 
 namespace {
 
-const QString kBoxTitle = QStringLiteral("Pelmark Electronics");
 constexpr int kCredentialListPortion = 4500;
 
 int32_t tagOf(const controls::ListItem& row) { return row.isValid() ? row.Tag().toInt() : 0; }
@@ -152,7 +151,8 @@ void frmMainView::mnuPersonPopupChild_Click(int Index)
             const controls::Node node = tvwPersonFolders->SelectedItem();
             if (!node) return;
             step(2);
-            if (ui::MsgBox(mPublic::GetResourceString(3333), ui::vbYesNo | ui::vbQuestion, kBoxTitle) == ui::vbNo) return;
+            if (ui::MsgBox(mPublic::GetResourceString(3333), ui::vbYesNo | ui::vbQuestion, core::ProductBoxTitle) == ui::vbNo)
+                return;
             step(3);
             ui::SetMousePointer(ui::vbHourglass);
             SetAppBusy(true);
@@ -250,11 +250,12 @@ void frmMainView::DeletePeopleFromListAsBatch2()
         hostapi::Security& security = host.security();
         security.setComponentType(hostapi::HostComponentType::Person);
         if (!security.CanDelete()) {
-            ui::MsgBox(mPublic::GetResourceString(182), ui::vbInformation, kBoxTitle);
+            ui::MsgBox(mPublic::GetResourceString(182), ui::vbInformation, core::ProductBoxTitle);
             return;
         }
         step(2);
-        if (ui::MsgBox(mPublic::GetResourceString(1910), ui::vbYesNo | ui::vbQuestion, kBoxTitle) == ui::vbNo) return;
+        if (ui::MsgBox(mPublic::GetResourceString(1910), ui::vbYesNo | ui::vbQuestion, core::ProductBoxTitle) == ui::vbNo)
+            return;
         step(3);
         lvwCredentials->ListItems().Clear();
         SetAppBusy(true);

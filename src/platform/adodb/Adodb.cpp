@@ -491,25 +491,9 @@ QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
     checkSession();
     if (engine != Engine::PostgreSQL || depth == 0) return exec(sql, params, true);
 
-    // PostgreSQL abandons the whole transaction when one statement in it fails; SQLite undoes only
-    // that statement and lets the transaction go on. A savepoint around each statement gives
-    // PostgreSQL the same behaviour, so a caller that handles an error can still commit its other work.
+    // Inside a transaction each statement has its savepoint, so that its failure undoes only itself.
     // The rows are fetched at once here, as the savepoint is released right after the statement.
-    exec(QStringLiteral("SAVEPOINT adodb_stmt"), {}, true).finish();
-    try {
-        QSqlQuery q = exec(sql, params, false);
-        exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
-        return q;
-    } catch (const ComError& e) {
-        if (e.Number() != ConnectionFailure) {
-            try {
-                exec(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_stmt"), {}, true).finish();
-                exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
-            } catch (const ComError&) {
-            }
-        }
-        throw;
-    }
+    return inStatementSavepoint([&] { return exec(sql, params, false); });
 }
 
 QSqlQuery Connection::Impl::control(const QString& sql)

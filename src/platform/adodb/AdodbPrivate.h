@@ -12,11 +12,14 @@
 
 struct pg_conn;
 using PGconn = pg_conn;
+struct sqlite3;
 
 namespace adodb {
 
 // The libpq session behind a PostgreSQL database, or null (another engine, or not open).
 PGconn* pgHandle(const QSqlDatabase& db);
+// The SQLite database behind a Qt Sql database, or null (another engine, or not open).
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 struct Recordset::Impl {
     // Streaming form: rows come from the query one at a time.
@@ -70,6 +73,9 @@ struct Connection::Impl {
     QSqlQuery control(const QString& sql);
     void checkSession();
     QSqlQuery exec(const QString& sql, const QVariantList& params, bool forwardOnly);
+    // Runs a statement of an open PostgreSQL transaction under its own savepoint (see run()).
+    template <class Statement>
+    auto inStatementSavepoint(Statement&& statement) -> decltype(statement());
     // Statements with parameters, prepared once and run again with new values (a batch runs the same
     // few statements thousands of times). A query is taken out while in use and handed back by
     // recycle() once its rows are read; one that failed or still feeds a recordset is not kept.
@@ -77,6 +83,29 @@ struct Connection::Impl {
     void recycle(QSqlQuery&& q);
     void closeDatabase();
 };
+
+// PostgreSQL abandons the whole transaction when one statement in it fails; SQLite undoes only that
+// statement and lets the transaction go on. A savepoint around each statement gives PostgreSQL the same
+// behaviour, so a caller that handles an error can still commit its other work.
+template <class Statement>
+auto Connection::Impl::inStatementSavepoint(Statement&& statement) -> decltype(statement())
+{
+    exec(QStringLiteral("SAVEPOINT adodb_stmt"), {}, true).finish();
+    try {
+        auto result = statement();
+        exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
+        return result;
+    } catch (const ComError& e) {
+        if (e.Number() != platform::errnum::ConnectionFailure) {
+            try {
+                exec(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_stmt"), {}, true).finish();
+                exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
+            } catch (const ComError&) {
+            }
+        }
+        throw;
+    }
+}
 
 QString newConnectionName();
 // A value in the form both engines store alike, as statements bind it.

@@ -196,24 +196,9 @@ std::unique_ptr<RowStream> Connection::Stream(const QString& sql, const QVariant
         PGconn* conn = pgHandle(d->db);
         if (d->depth == 0) return std::make_unique<PgStream>(*d, conn, sql, params);
         // Inside a transaction a failed statement undoes only itself, as Execute's do.
-        d->exec(QStringLiteral("SAVEPOINT adodb_stmt"), {}, true).finish();
-        try {
-            auto stream = std::make_unique<PgStream>(*d, conn, sql, params);
-            d->exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
-            return stream;
-        } catch (const ComError& e) {
-            if (e.Number() != platform::errnum::ConnectionFailure) {
-                try {
-                    d->exec(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_stmt"), {}, true).finish();
-                    d->exec(QStringLiteral("RELEASE SAVEPOINT adodb_stmt"), {}, true).finish();
-                } catch (const ComError&) {
-                }
-            }
-            throw;
-        }
+        return d->inStatementSavepoint([&] { return std::make_unique<PgStream>(*d, conn, sql, params); });
     }
-    const QVariant v = d->db.driver()->handle();
-    sqlite3* handle = v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.constData()) : nullptr;
+    sqlite3* handle = sqliteHandle(d->db);
     if (!handle) d->requireOpen();
     return std::make_unique<SqliteStream>(*d, handle, sql, params);
 }

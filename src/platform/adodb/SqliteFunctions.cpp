@@ -29,11 +29,17 @@ void changeCase(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
 void registerSqliteFunctions(QSqlDatabase& db)
 {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return;
-    sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+    sqlite3* handle = sqliteHandle(db);
     if (!handle) return;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, &changeCase<true>, nullptr, nullptr, nullptr);
