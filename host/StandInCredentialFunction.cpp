@@ -10,8 +10,6 @@ namespace host {
 namespace {
 
 constexpr int16_t kFunctionGroupFunction = 32;
-constexpr int16_t kIndexedCommandFunction = 29;
-constexpr int16_t kThreatLevelFunction = 41;
 constexpr int kFirstMasterZone = 192;
 
 std::weak_ptr<adodb::Connection>& outsideConnection()

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int16_t kFunctionGroupFunction = 32;
 constexpr int16_t kDeadmanFunction = 28;
-constexpr int16_t kIndexedCommandFunction = 29;
-constexpr int16_t kThreatLevelFunction = 41;
 constexpr int kFirstMasterZone = 192;
 constexpr int kDeadmanMaximum = 65000;
 

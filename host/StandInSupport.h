@@ -48,6 +48,10 @@ private:
     hostapi::NTConnectionPtr host_;
 };
 
+// The functions whose zone byte names an indexed command (1 to 12) or a threat level, not a zone.
+inline constexpr int16_t kIndexedCommandFunction = 29;
+inline constexpr int16_t kThreatLevelFunction = 41;
+
 // The name the site gives indexed command 1 to 12: the host's text, else "Indexed Command n".
 QString IndexedCommandName(hostapi::NTConnection* host, int number);
 

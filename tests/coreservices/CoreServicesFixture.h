@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 
 class CoreServicesFixture : public HostFixture {
 protected:
@@ -48,6 +49,28 @@ protected:
     {
         auto rs = hostDb().Execute(sql, params);
         return rs.EOF_() ? QVariant() : rs.Fields(0);
+    }
+    // A UserCredentials row with the columns given (the others at their defaults); answers its id.
+    int32_t addRow(const std::map<QString, QVariant>& columns)
+    {
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (const auto& [name, value] : columns) {
+            names << name;
+            marks << QStringLiteral("?");
+            values << value;
+        }
+        if (names.isEmpty()) {
+            names << QStringLiteral("HostDescription");
+            marks << QStringLiteral("?");
+            values << QStringLiteral("Card");
+        }
+        return hostDb()
+            .ExecuteScalar(QStringLiteral("insert into UserCredentials (%1) values (%2) returning CredentialId")
+                               .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                           values)
+            .toInt();
     }
 
     QTemporaryDir traceDir;

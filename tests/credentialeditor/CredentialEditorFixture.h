@@ -82,28 +82,6 @@ protected:
         host::operators::setSubPermission(hostDb(), 1, componentType, key, canView);
     }
 
-    // A UserCredentials row with the columns given (the others at their defaults); answers its id.
-    int32_t addRow(const std::map<QString, QVariant>& columns)
-    {
-        QStringList names;
-        QStringList marks;
-        QVariantList values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values << value;
-        }
-        if (names.isEmpty()) {
-            names << QStringLiteral("HostDescription");
-            marks << QStringLiteral("?");
-            values << QStringLiteral("Card");
-        }
-        return hostDb()
-            .ExecuteScalar(QStringLiteral("insert into UserCredentials (%1) values (%2) returning CredentialId")
-                               .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                           values)
-            .toInt();
-    }
     int32_t addCredential(int32_t owner = 5, const QString& description = QStringLiteral("Visitor card"))
     {
         return addRow({{QStringLiteral("HostUserId"), owner}, {QStringLiteral("HostDescription"), description},

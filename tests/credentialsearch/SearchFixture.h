@@ -36,20 +36,7 @@ protected:
     }
 
     // A credential with the columns given (the others at their defaults).
-    int32_t credential(const std::map<QString, QVariant>& columns)
-    {
-        QStringList names, marks;
-        QVariantList values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values << value;
-        }
-        return scalar(QStringLiteral("insert into UserCredentials (%1) values (%2) returning CredentialId")
-                          .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                      values)
-            .toInt();
-    }
+    int32_t credential(const std::map<QString, QVariant>& columns) { return addRow(columns); }
     static QString stored(const QString& pin) { return hostapi::CreateObject<hostapi::KeypadCodeConverter>()->ToStored(pin); }
 
     static QList<int32_t> tags(controls::ListView& list)
