@@ -1,6 +1,7 @@
 // tessivar-host: the host product in small. It opens (and on first use creates) its database, starts the
 // component with its own connection object and parent window, and ends when the component has closed.
 #include "host/HostParent.h"
+#include "host/app/CredentialTemplatesMenu.h"
 #include "host/HostSettings.h"
 #include "host/demo/IdScanDemo.h"
 #include "host/demo/SmartCardDemo.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     const QString photoFolder = QDir(dataFolder).filePath(QStringLiteral("Photos"));
     QDir().mkpath(photoFolder);
     AddPersonTemplatesMenu(*parent->window(), {hostObject, connectionString, parent, photoFolder, dataFolder});
+    host::AddCredentialTemplatesMenu(*parent->window(), {hostObject, connectionString, parent});
 
     int result = 0;
     {

@@ -387,6 +387,9 @@ public:
     void chkEnablePrintControl_Click();
     void txtPrintMax_Change();
     void txtPrintMax_Validate(bool& Cancel);
+    // Both maxima's range checks, as OK runs them before anything else: a refused value has shown its
+    // box and has the Options tab in front with the focus in its box.
+    bool MaximaInRange();
     void imgPrintBadge_Click();
 
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }

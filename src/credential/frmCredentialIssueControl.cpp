@@ -15,10 +15,12 @@
 #include "credential/CredentialStoreStep.h"
 #include "lifecycle/frmReIssueCredential.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/TabControl.h"
 #include "platform/ui/Ui.h"
 #include "setup/KeyPressRouting.h"
 #include "typelib/BadgePrintObject.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -26,11 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
 
 constexpr int32_t kCredentialControlComponent = 92;
+constexpr int kOptionsTab = 3;
 constexpr double kMaximumLimit = 9999;
 
 const QString kIssueRangeText = QStringLiteral("Maximum issue count must be in the range of 0 to 9999");
@@ -71,7 +75,9 @@ protected:
     {
         if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // Focus that moves to OK is checked by OK itself, so a refused value shows one box.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                QApplication::focusWidget() != form_->CmdOK) {
                 bool cancel = false;
                 if (watched == form_->txtIssueMax) form_->txtIssueMax_Validate(cancel);
                 else if (watched == form_->txtPrintMax) form_->txtPrintMax_Validate(cancel);
@@ -103,6 +109,10 @@ void frmCredential::connectIssuePrintControl()
     txtIssueMax->installEventFilter(events);
     txtPrintMax->installEventFilter(events);
     imgPrintBadge->installEventFilter(events);
+    // The symbol shows the operator where the badge preview opens; a missing picture leaves the label empty.
+    imgPrintBadge->setPixmap(QPixmap(core::ComponentFolder() + QStringLiteral("/Graphics/BadgePreview.png")));
+    imgPrintBadge->setAlignment(Qt::AlignCenter);
+    imgPrintBadge->setCursor(Qt::PointingHandCursor);
     connect(chkEnableIssueControl, &QCheckBox::toggled, this, [this] { chkEnableIssueControl_Click(); });
     connect(txtIssueMax, &QLineEdit::textChanged, this, [this] { txtIssueMax_Change(); });
     connect(cmdReissue, &QPushButton::clicked, this, [this] { cmdReissue_Click(); });
@@ -325,6 +335,25 @@ void frmCredential::txtPrintMax_Validate(bool& Cancel)
     if (maximumInRange(txtPrintMax->text())) return;
     ui::MsgBox(kPrintRangeText, ui::vbExclamation, QStringLiteral("Range Error"));
     Cancel = true;
+}
+
+bool frmCredential::MaximaInRange()
+{
+    struct Check {
+        QLineEdit* box;
+        void (frmCredential::*validate)(bool&);
+    };
+    for (const Check& c : {Check{txtIssueMax, &frmCredential::txtIssueMax_Validate},
+                           Check{txtPrintMax, &frmCredential::txtPrintMax_Validate}}) {
+        bool cancel = false;
+        (this->*c.validate)(cancel);
+        if (!cancel) continue;
+        sstabCredential->setTab(kOptionsTab);
+        c.box->setFocus(Qt::OtherFocusReason);
+        c.box->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void frmCredential::imgPrintBadge_Click()

@@ -62,6 +62,9 @@ void frmCredential::CmdOK_Click()
     ui::MousePointerGuard hourglass;
     core::ErrorFrame frame(QStringLiteral("frmCredential.CmdOK_Click"));
     frame.run([&](core::Step& step) {
+        step(1);
+        // The maxima are 16-bit on the record and limited to 9999: a value out of range stores nothing.
+        if (!MaximaInRange()) return;
         step(2);
         s.m_LinkExistingCredentials = false;
         step(3);

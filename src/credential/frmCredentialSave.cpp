@@ -141,7 +141,9 @@ bool frmCredential::SetObjectData(int16_t IDF)
         // With no threat level to choose the record keeps its level as loaded.
         if (cmbThreatLevel->currentIndex() >= 0) rec.SecurityLevel = toByte(cmbThreatLevel->currentData().toInt());
         step(9);
-        if (txtDateOverlay->isVisible()) {
+        // The overlay's own state, not whether it is on screen: it is off screen whenever another tab
+        // than General is in front, and a template saved from there keeps its relative activation.
+        if (!txtDateOverlay->isHidden()) {
             host.HostActivationDate = toMinutes(core::Now());
             host.HostActivationInterval = s.m_ActivationInterval;
             host.HostActivationOffset = s.m_ActivationOffset;

@@ -6,6 +6,7 @@
 #include "core/ErrorFrame.h"
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
+#include "credential/frmCredential.h"
 #include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
@@ -51,6 +52,11 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                     mPublic::LoadCredentialsForUser(*lvwCredentials, Id, true, false);
                 }
             } else if (Component == QLatin1String("CredentialTemplateList") && Operation == hostapi::CallbackOperation::OK) {
+                // The picker is modeless: by its OK the selection may have moved to a row that owns no
+                // credentials, or an editor may be open, whose answer alone may enable this window again.
+                const int32_t tag = row.Tag().toInt();
+                const bool owner = tag > 0 || tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials;
+                if (!owner || frmCredential::isLoaded()) return;
                 typelib::Credential credential;
                 credential.InitializeObject2(this);
                 mPublic::SetFormActiveState(*this, QStringLiteral("ACTIVE"));

@@ -9,6 +9,7 @@
 #include "credential/frmCredential.h"
 #include "credentialops/ControllerOps.h"
 #include "credentialops/IDFStrings.h"
+#include "lifecycle/CredentialTemplates.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/Window.h"
 
@@ -238,6 +239,12 @@ void Credential::EditCredentialTemplate(int32_t CredentialTemplateId, const QStr
             answer(TemplateKind, CredentialTemplateId, kCancel);
             return;
         }
+        // Only a template opens as one: a credential's row saved in template mode would become a
+        // template and leave its card on the controllers.
+        if (!mPublic::IsCredentialTemplate(CredentialTemplateId)) {
+            answer(TemplateKind, CredentialTemplateId, kCancel);
+            return;
+        }
         step(2);
         EditorRequest request;
         // The built-in template is only ever shown.
@@ -290,6 +297,9 @@ void Credential::DeleteCredentialTemplate(int32_t CredentialTemplateId)
         }
         // Every new template and every credential made from the default starts from template 1.
         if (CredentialTemplateId == 1) return;
+        // A credential's id deletes nothing here: its row and its controllers' copies go together
+        // through DeleteCredential only.
+        if (!mPublic::IsCredentialTemplate(CredentialTemplateId)) return;
         step(2);
         if (!mPublic::LockCredential(CredentialTemplateId, true)) return;
         core::HeldLock lock(hostapi::HostComponentType::Credential, CredentialTemplateId);
