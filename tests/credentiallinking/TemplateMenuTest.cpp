@@ -246,20 +246,20 @@ TEST_F(TemplateMenuTest, TheTemplateMembersRefuseACredentialsId)
     typelib::Credential object;
     object.InitializeObject(host, connectionString(), answers);
 
+    object.DeleteCredentialTemplate(card);
+    EXPECT_EQ(rowsOf(card), 1);
+    EXPECT_EQ(eventCount(1098), 0);
+    EXPECT_TRUE(answers->calls.isEmpty());
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
     object.EditCredentialTemplate(card, QStringLiteral("Card"));
     EXPECT_FALSE(frmCredential::isLoaded());
     ASSERT_EQ(answers->calls.size(), 1);
     EXPECT_EQ(answers->calls[0].component, QStringLiteral("CredentialTemplate"));
     EXPECT_EQ(answers->calls[0].id, card);
     EXPECT_EQ(answers->calls[0].operation, QStringLiteral("CANCEL"));
+    frmCredential::Unload();   // an editor opened by a fault would turn the card into a template at its OK
     EXPECT_EQ(column(card, QStringLiteral("IsTemplate")).toInt(), 0);
-
-    answers->calls.clear();
-    object.DeleteCredentialTemplate(card);
-    EXPECT_EQ(rowsOf(card), 1);
-    EXPECT_EQ(eventCount(1098), 0);
-    EXPECT_TRUE(answers->calls.isEmpty());
-    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 } // namespace
