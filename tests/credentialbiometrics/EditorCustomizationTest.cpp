@@ -181,7 +181,8 @@ TEST_F(EditorCustomizationTest, TheCaptionsInTheFramesArePickedMovedAndStoredThe
                             "lblCode_1", "lblCode_2", "lblLengthRange", "lblDuressRange", "lblDuressNote", "lblActivate",
                             "lblOnExpiration", "lblCount", "lblPrint_0", "lblPrint_1", "lblPrint_2", "lblIssueCount",
                             "lblIssueMax"};
-    const int32_t id = addCredential();
+    // A card and keypad code: the Code frame is open for the designer as for the operator.
+    const int32_t id = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("IDF"), 3}});
     QMap<QString, int> moved;
     {
         frmCredential& f = edit(id);
