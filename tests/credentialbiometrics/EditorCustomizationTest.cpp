@@ -5,13 +5,14 @@
 #include "core/Customization.h"
 #include "platform/controls/TabControl.h"
 #include "platform/window/Window.h"
+#include "support/DesignerInput.h"
 
 #include "platform/controls/UpDown.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QTest>
@@ -200,12 +201,8 @@ TEST_F(EditorCustomizationTest, TheCaptionsInTheFramesArePickedMovedAndStoredThe
             QTest::mouseClick(label, Qt::LeftButton);
             EXPECT_EQ(custom().Localizer->SelectedControl(), label);
             EXPECT_EQ(custom().SelectedLabel.data(), label);
-            StretchLib::MhStretch* handle = custom().MhStretch1;
-            const QPoint inside(handle->width() / 2, handle->height() / 2);
             const int before = label->x();
-            QTest::mousePress(handle, Qt::LeftButton, {}, inside);
-            QTest::mouseMove(handle, inside + QPoint(20, 0));
-            QTest::mouseRelease(handle, Qt::LeftButton, {}, inside + QPoint(20, 0));
+            testsupport::dragDesignHandle(*custom().MhStretch1, QPoint(20, 0));
             EXPECT_EQ(label->x(), before + 20);
             moved[name] = label->x();
         }

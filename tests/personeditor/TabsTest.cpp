@@ -4,6 +4,7 @@
 
 #include "core/Customization.h"
 #include "host/Operators.h"
+#include "support/DesignerInput.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -276,11 +277,8 @@ TEST_F(TabsTest, TheNameImageAndAdditionalImageCaptionsArePickedMovedAndStored)
         EXPECT_EQ(customization.SelectedLabel.data(), label);
         StretchLib::MhStretch* handle = customization.MhStretch1;
         ASSERT_EQ(handle->target(), label);
-        const QPoint inside(handle->width() / 2, handle->height() / 2);
         const int before = label->x();
-        QTest::mousePress(handle, Qt::LeftButton, {}, inside);
-        QTest::mouseMove(handle, inside + QPoint(20, 0));
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, inside + QPoint(20, 0));
+        testsupport::dragDesignHandle(*handle, QPoint(20, 0));
         EXPECT_EQ(label->x(), before + 20);
         moved[label->objectName()] = label->x();
     }
