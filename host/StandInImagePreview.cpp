@@ -61,6 +61,9 @@ ImageCaptureDialog::ImageCaptureDialog(bool signature, QWidget* owner) : QDialog
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons);
     cmdUse->setEnabled(false);
+    // Enter in the path box takes the path typed there; no button of the window presses itself on Enter.
+    for (QPushButton* b : {cmdBrowse.data(), cmdUse.data(), cmdNone.data(), cmdCancel.data()}) b->setAutoDefault(false);
+    connect(txtFile, &QLineEdit::returnPressed, this, [this] { chooseFile(filePath()); });
 
     connect(txtFile, &QLineEdit::textChanged, this, [this] { showPreview(); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {

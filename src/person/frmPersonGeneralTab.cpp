@@ -8,8 +8,9 @@
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
 #include "folders/FieldChoice.h"
-#include "person/UdfValues.h"
 #include "person/PanelLayout.h"
+#include "person/UdfValueCodec.h"
+#include "person/UdfValues.h"
 #include "platform/controls/Control.h"
 #include "setup/UdfTypes.h"
 
@@ -245,6 +246,7 @@ bool frmPerson::LoadUDFs(int32_t HostUserId)
                 combo->setEditText(value);
             } else if (auto* box = qobject_cast<controls::TextBox*>(c)) {
                 box->setText(mPublic::ShownUdfValue(type, value));
+                keepUndatedText(n, type, value);
             }
             CacheGeneralTabUDFs();
             if (!s_.IsTemplateMode)
@@ -270,6 +272,26 @@ void frmPerson::CacheGeneralTabUDFs()
         step(1);
         for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) m_GeneralTabUDFCache[n] = UDFControlText(n);
     });
+}
+
+void frmPerson::keepUndatedText(int fieldNo, int type, const QString& stored)
+{
+    if (type == setup::UDFT_Date && !stored.trimmed().isEmpty() && !UdfValueCodec::IsStoredDate(stored))
+        keptUdfTexts_[fieldNo] = stored;
+}
+
+bool frmPerson::isKeptUdfText(int fieldNo, const QString& value) const
+{
+    const auto kept = keptUdfTexts_.constFind(fieldNo);
+    return kept != keptUdfTexts_.constEnd() && kept->trimmed() == value.trimmed();
+}
+
+void frmPerson::forgetReplacedKeptTexts()
+{
+    for (auto kept = keptUdfTexts_.begin(); kept != keptUdfTexts_.end();) {
+        const QString shown = kept.key() <= setup::GeneralTabUDFCount ? UDFControlText(kept.key()) : GridUDFValue(kept.key());
+        kept = isKeptUdfText(kept.key(), shown) ? std::next(kept) : keptUdfTexts_.erase(kept);
+    }
 }
 
 QString frmPerson::GetUDFValue(int16_t FieldNo)

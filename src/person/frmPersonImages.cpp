@@ -55,6 +55,25 @@ void copyReplacing(const QString& from, const QString& to)
         throw platform::ComError(75, QStringLiteral("Path/File access error: %1").arg(to), QStringLiteral("Tessivar"));
 }
 
+// The bytes of a JPEG file of the image, whatever the type of the file it is stored in.
+QByteArray readAsJpeg(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) throw platform::ComError(53, QStringLiteral("File not found"), QStringLiteral("Tessivar"));
+    const QByteArray bytes = in.readAll();
+    return mPublic::GetImageFileType(path) == QLatin1String("JPG") ? bytes : imaging::EncodeJpeg(imaging::DecodeImage(bytes));
+}
+
+// Writes the bytes as the whole file; False when they are not all written.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    const bool written = !bytes.isEmpty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    return written;
+}
+
 int16_t roundedTwips(int twips) { return int16_t(std::lround(double(twips))); }
 
 // Loads the file into the box with its painting held meanwhile; the load's code.
@@ -311,20 +330,7 @@ void frmPerson::mnuSaveImage_Click()
         if (!lower.endsWith(QLatin1String(".jpg")) && !lower.endsWith(QLatin1String(".jpeg"))) path += QStringLiteral(".jpg");
         step(4);
         // The file is a JPEG whatever the stored photo's type.
-        QByteArray bytes;
-        {
-            QFile in(s_.DisplayedPhotoFile);
-            if (!in.open(QIODevice::ReadOnly))
-                throw platform::ComError(53, QStringLiteral("File not found"), QStringLiteral("Tessivar"));
-            bytes = in.readAll();
-        }
-        if (mPublic::GetImageFileType(s_.DisplayedPhotoFile) != QLatin1String("JPG"))
-            bytes = imaging::EncodeJpeg(imaging::DecodeImage(bytes));
-        QFile out(path);
-        const bool written = !bytes.isEmpty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             out.write(bytes) == bytes.size() && out.flush();
-        out.close();
-        if (!written) {
+        if (!writeWhole(path, readAsJpeg(s_.DisplayedPhotoFile))) {
             ui::MsgBox(QStringLiteral("The picture could not be saved as ") + path + QStringLiteral("."), ui::vbExclamation,
                        QStringLiteral("Save Picture As"));
             return;
@@ -346,8 +352,10 @@ void frmPerson::EmailCurrentImage()
             mPublic::WriteTraceLog(QStringLiteral("Temp image file missing extension"));
             return;
         }
+        // The attachment is a JPEG under its JPEG name, converted as "Save Picture As" converts.
         const QString copyName = shown.completeBaseName() + QStringLiteral(".jpg");
-        copyReplacing(shown.filePath(), shown.dir().filePath(copyName));
+        if (!writeWhole(shown.dir().filePath(copyName), readAsJpeg(shown.filePath())))
+            throw platform::ComError(75, QStringLiteral("Path/File access error: %1").arg(copyName), QStringLiteral("Tessivar"));
         mail::SendToDefaultEmail(shown.dir().path() + QLatin1Char('/'), copyName);
     } catch (...) {
         mPublic::WriteTraceLog(QStringLiteral("Missing required dependencies for automatically emailing images"));

@@ -55,6 +55,7 @@ void frmPerson::ClearRecordControls()
     tvwGroupFolderAccess->Nodes().Clear();
     m_PendingRecheckNode = controls::Node();
     clearUDFGrids();
+    keptUdfTexts_.clear();
     for (auto& box : ltxCapture) box->ClearImage();
     s_.DisplayedPhotoFile.clear();
     ClearAdditionalImagesList();
@@ -260,6 +261,8 @@ void frmPerson::LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, b
             if (!s_.IsTemplateMode && !marker)
                 c->setEnabled(core::Host().PermissionGranted(10, hostapi::HostPermission::GeneralTabUDFs));
         }
+        // The change log of the new record compares against these values, not the record shown before.
+        CacheGeneralTabUDFs();
         step(10);
         for (int t = 1; t <= UDFTabCount; ++t) {
             LoadUDFGrid(0, *grdUDF[t], true);

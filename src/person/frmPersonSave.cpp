@@ -199,6 +199,7 @@ bool frmPerson::SavePerson(bool Unloading)
         CacheGeneralTabUDFs();
         for (int tab = 1; tab <= UDFTabCount; ++tab)
             if (grdUDF[tab]) CacheInitialUDFGridValues(int16_t(tab), *grdUDF[tab]);
+        forgetReplacedKeptTexts();
         step(14);
         core::Host().LogEvent(action, QStringLiteral("Person"), id, auditName, eventCode);
         step(15);
@@ -244,7 +245,7 @@ void frmPerson::SaveUDFs(int32_t HostUserId, typelib::DetailLogger& Logger)
             const controls::FlexGrid* grid = grdUDF[tab];
             if (!grid) continue;
             for (int row = 1; row < grid->Rows(); ++row) {
-                if (s_.IsGroupEditMode && grid->TextMatrix(row, UDFGridMarkCol) != UDFGridMarked) continue;
+                if (!UDFGridRowApplied(tab, row)) continue;
                 const int16_t fieldNo = int16_t(grid->TextMatrix(row, UDFGridFieldCol).toInt());
                 const QString value = grid->TextMatrix(row, UDFGridValueCol).left(setup::MaxUDFValueLength);
                 if (SaveUDF(HostUserId, fieldNo, value))
@@ -272,7 +273,10 @@ bool frmPerson::SaveUDF(int32_t UserId, int16_t FieldNo, const QString& Value)
         rs.Close();
         step(2);
         QString stored = Value;
-        if (type == setup::UDFT_Date) {
+        // The kept text goes back exactly as it was stored, never read as a date of the workstation.
+        if (type == setup::UDFT_Date && isKeptUdfText(FieldNo, Value)) {
+            stored = keptUdfTexts_.value(FieldNo);
+        } else if (type == setup::UDFT_Date) {
             const QDate date = UdfValueCodec::ReadLocalDate(Value);
             if (date.isValid()) stored = UdfValueCodec::StoredDateText(date);
         }

@@ -7,6 +7,7 @@
 #include "host/SchemaWords.h"
 #include "host/StandInAubrin.h"
 #include "platform/registry/Registry.h"
+#include "setup/UdfTypes.h"
 
 #include <QFile>
 #include <QSettings>
@@ -110,6 +111,19 @@ TEST_F(SchemaTest, DemoMembershipsKeepTheFolderRule)
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from PersonFolders f inner join PersonFolders p"
                                        " on p.PersonFolderID = f.ParentFolderID where p.GroupID <> f.GroupID")),
               0);
+}
+
+TEST_F(SchemaTest, DemoFieldColoursAreOnesTheSetupDialogNames)
+{
+    // A colour outside the dialog's palette shows there under the first name of the list.
+    QList<int> palette;
+    for (const auto& entry : setup::UDFColors) palette << entry.value;
+    int coloured = 0;
+    for (const QVariantList& row : hostDb().Execute(QStringLiteral("select FieldNo, color from UserDefinedFieldSetup")).ReadAll()) {
+        EXPECT_TRUE(palette.contains(row.value(1).toInt())) << "field " << row.value(0).toInt() << " colour " << row.value(1).toInt();
+        if (row.value(1).toInt() != 0) ++coloured;
+    }
+    EXPECT_GT(coloured, 0);
 }
 
 TEST_F(SchemaTest, TheSealedPasswordOpensTheRoleAndNothingElseDoes)

@@ -7,6 +7,8 @@
 #include "platform/mail/Mail.h"
 
 #include <QBuffer>
+#include <QMenu>
+#include <QTest>
 #include <gmock/gmock.h>
 
 using namespace personeditor_test;
@@ -351,10 +353,25 @@ TEST_F(PhotoTest, EmailHandsACopyWithAJpgNameToTheMailProgramAndAFailureIsOnlyTr
     EXPECT_TRUE(traced(QStringLiteral("Missing required dependencies for automatically emailing images")));
     EXPECT_TRUE(boxes.records().isEmpty());
 
+    // A photo stored as BMP goes out as a JPEG, chosen from the photo's menu.
+    succeed = true;
+    setPersonImages(person, storeImage(bmp(kStoredPhoto)), signatureId);
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    container->show();
+    QTest::mouseClick(panel().ltxCapture[0], Qt::RightButton);
+    QMenu& menu = *panel().mnuExportImages;
+    ASSERT_TRUE(menu.isVisible());
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(panel().mnuEmailImage).center());
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[2], work() + QStringLiteral("/UserImage.jpg"));
+    const QByteArray sent = readFile(handed[2]);
+    EXPECT_EQ(mPublic::GetImageFileType(handed[2]), QStringLiteral("JPG"));
+    EXPECT_TRUE(near(imaging::DecodeImage(sent).pixelColor(10, 10), kStoredPhoto));
+
     // No stored photo on view: nothing is handed over.
     panel().AddNewPerson(1, 0);
     panel().EmailCurrentImage();
-    EXPECT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed.size(), 3);
     EXPECT_TRUE(traced(QStringLiteral("Missing image to email")));
 }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -653,6 +654,78 @@ TEST_F(SaveTest, TheFurtherTabsAreStoredAndLoggedInGridOrderAfterTheGeneralTab)
     ASSERT_TRUE(panel().SavePerson(false));
     EXPECT_EQ(stored(mary, 15), "L-3");
     EXPECT_EQ(stored(mary, 17), "D-9");
+}
+
+TEST_F(SaveTest, ADateFieldsStoredTextThatIsNoDateIsKeptUntilTheOperatorReplacesIt)
+{
+    // Texts from before the fields became date fields: one that is no date at all, and one in an older
+    // form that a day-first workstation would read as another day.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo > 14"));
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFieldSetup where FieldNo > 14"));
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Expires', 7, 2)"));
+    hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'soon (ask HR)' where UserID = ? and FieldNo = 10"), {mary});
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 15, '7/4/2011')"), {mary});
+    panel_ = makeActingPanel();
+    container->show();
+    controls::FlexGrid& tab2 = *panel().grdUDF[2];
+    const auto expires = [&]() -> QString { return tab2.TextMatrix(frmPerson::rowOfField(tab2, 15), 3); };
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
+    EXPECT_EQ(expires(), "7/4/2011");
+
+    // An Apply of another field keeps both as stored, unrefused and unlogged.
+    int entries = host->detailLog().size();
+    QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("2"));
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_FALSE(frmShowList::isLoaded());
+    EXPECT_EQ(stored(mary, 3), "B-12");
+    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
+    EXPECT_EQ(stored(mary, 15), "7/4/2011");
+    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(3) 'Badge' changed from 'B-1' to 'B-12'"));
+    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
+    EXPECT_EQ(expires(), "7/4/2011");
+
+    // Edited into another text that is no date: refused like any other, nothing stored.
+    panel().txtPersonField[10]->selectAll();
+    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("soon"));
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_TRUE(frmShowList::isLoaded());
+    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
+
+    // Replaced by dates: stored as dates, each entry naming the text it replaced.
+    frmShowList::Unload();
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    panel().txtPersonField[10]->selectAll();
+    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("31/1/2027"));
+    tab2.setTextMatrix(frmPerson::rowOfField(tab2, 15), 3, QStringLiteral("1/2/2028"));
+    entries = host->detailLog().size();
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_EQ(stored(mary, 10), "2027-01-31");
+    EXPECT_EQ(stored(mary, 15), "2028-02-01");
+    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(10) 'Joined' changed from 'soon (ask HR)' to '31/01/2027'",
+                                                        "UDF(15) 'Expires' changed from '7/4/2011' to '01/02/2028'"));
+}
+
+TEST_F(SaveTest, ANewPersonsEntriesCompareAgainstTheBlankRecordNotThePersonShownBefore)
+{
+    defineField(8, UDFT_Text, {}, QStringLiteral("Cost Center"));
+    hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'CC-7' where UserID = ? and FieldNo = 8"), {mary});
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    ASSERT_EQ(panel().txtPersonField[8]->text(), "CC-7");
+
+    panel().AddNewPerson(group, 0);
+    setNames(QStringLiteral("New"), QStringLiteral("Person"));
+    QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("B-1"));   // the value Mary holds
+    const int entries = host->detailLog().size();
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    const int32_t created = panel().State().CurrentHostUserId;
+    ASSERT_GT(created, 0);
+    QStringList udfEntries;
+    for (const QString& t : detailTexts().mid(entries))
+        if (t.startsWith(QLatin1String("UDF("))) udfEntries << t;
+    // The untouched empty field makes no entry; the typed value does.
+    EXPECT_THAT(udfEntries, ElementsAre("UDF(3) 'Badge' added"));
 }
 
 } // namespace
