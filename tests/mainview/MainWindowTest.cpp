@@ -77,7 +77,9 @@ TEST_F(MainWindowTest, StartUpLoadsTheTreeSelectsEveryoneAndTellsTheHost)
     EXPECT_EQ(w.lvwCredentials->ListItems().Count(), 0);
     ASSERT_TRUE(frmPerson::exists());
     EXPECT_EQ(frmPerson::instance().ParentForm(), &w);
-    EXPECT_EQ(frmPerson::instance().tabsPerson->parentWidget(), w.RightBottomPane);
+    // The editor's windows lie in the scroll area of the pane, below its banner.
+    EXPECT_EQ(frmPerson::instance().tabsPerson->parentWidget(), w.PersonHost);
+    EXPECT_TRUE(w.RightBottomPane->isAncestorOf(w.PersonHost));
     EXPECT_TRUE(frmPerson::instance().tabsPerson->isHidden());
     EXPECT_EQ(w.RightTopBanner->Caption(), host->GRS(1673, {}, {}, {}, {}, {}, {}, {}, {}, {}));
     EXPECT_NE(w.StatusBar1->Panels().Item(1).Text(), "Loading...") << "the status bar was counted";
