@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -114,8 +115,10 @@ TEST_F(MainWindowTest, PanesKeepTheirMinimumsTheEditorPaneItsHeightAndTheTreeIts
     settle();
     frmMainView& w = window();
     const int toolbar = toolbarHeight();
+    // The banner, the editor and the scroll bar a pane narrower than the editor shows below it.
     const int editorHeight = frmMainView::BannerHeight
-                             + platform::window::pixelsToTwipsY(frmPerson::instance().tabsPerson->height());
+                             + platform::window::pixelsToTwipsY(frmPerson::instance().tabsPerson->height()
+                                                                + w.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     EXPECT_EQ(pane(0).MinHeight(), toolbar);
     EXPECT_EQ(pane(2).MinHeight(), frmMainView::CredentialPaneMinHeight);
