@@ -102,8 +102,12 @@ const QMap<QString, QString>& notWindows()
 
 class WindowLayoutTest : public LayoutTest {
 protected:
-    // The demo's own field names, tabs and persons.
-    WindowLayoutTest() { options.demo.small = false; }
+    // The demo's own field names, persons and customised captions (its tabs' names), as the demo starts.
+    WindowLayoutTest()
+    {
+        options.demo.small = false;
+        options.settings.enableCustomize = true;
+    }
 
     void TearDown() override
     {
