@@ -122,6 +122,21 @@ protected:
         frmGroupEdit::Unload();
         frmPersonTemplate::Unload();
         frmPersonTemplateList::Unload();
+        frmBatchEnroll::Unload();
+        frmCredentialTemplateList::Unload();
+        frmLinkedTemplateConfirmation::Unload();
+        frmBadgePrintConfirmation::Unload();
+        frmSetExpirationDate::Unload();
+        frmConcatenateUDFs::Unload();
+        frmDefineFunction::Unload();
+        frmReIssueCredential::Unload();
+        frmPreferences::Unload();
+        frmAddEditRelativeTime::Unload();
+        frmUDFSetup::Unload();
+        frmExistingUDFValidation::Unload();
+        dlgPrompt::Unload();
+        frmMultiChoice::Unload();
+        frmShowList::Unload();
         testsupport::processDeferredDeletes();
         LayoutTest::TearDown();
     }
