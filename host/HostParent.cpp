@@ -1,4 +1,5 @@
 #include "host/HostParent.h"
+#include "platform/window/Window.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -10,6 +11,7 @@ namespace host {
 
 HostWindow::HostWindow()
 {
+    platform::window::useDesignFont(this);
     setWindowTitle(QStringLiteral("Tessivar host"));
     auto* split = new QSplitter(this);
     log_ = new QPlainTextEdit(split);
@@ -27,6 +29,10 @@ void HostWindow::appendLog(const QString& line)
 {
     log_->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + line);
 }
+
+void HostWindow::logHelpRequest(int32_t helpContext) { appendLog(QStringLiteral("ShowHelp(%1)").arg(helpContext)); }
+
+QString HostWindow::logText() const { return log_->toPlainText(); }
 
 void HostWindow::appendCommandSets(const QStringList& lines)
 {

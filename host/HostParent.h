@@ -20,6 +20,9 @@ public:
     void appendLog(const QString& line);
     // The command sets of one batch submitted to the controllers, listed beside the callback log.
     void appendCommandSets(const QStringList& lines);
+    // A help request of the component, with its topic, logged as the callbacks are.
+    void logHelpRequest(int32_t helpContext);
+    QString logText() const;
     // Asked when the operator closes the window: answers whether the host may close (the component agreed).
     std::function<bool()> onCloseRequested;
 

@@ -437,6 +437,7 @@ void StandInHost::recordRequest(const QString& request, int32_t argument)
 void StandInHost::ShowHelp(int32_t helpContext)
 {
     hostCall("ShowHelp", [&] { recordRequest(QStringLiteral("ShowHelp"), helpContext); });
+    if (onHelpRequested) onHelpRequested(helpContext);
 }
 
 void StandInHost::SendSyncData(const QString& component, int32_t action, const QVariant& data, const QVariant& workstationId)

@@ -125,6 +125,8 @@ public:
     bool batchOpen() const { return batchDepth_ > 0; }
     // Told of every batch of command sets once it is submitted (the host's window lists them).
     std::function<void(const Batch&)> onBatchSubmitted;
+    // Told of every help request with its topic, after it is recorded (the host's window logs them).
+    std::function<void(int32_t helpContext)> onHelpRequested;
 
     // The text of a software event: values 0 event number, 1 time, 2 operator id, 3 computer name,
     // 4 workstation id, 5 object type, 6 action, 7 object id, 8 object name (commas inside the texts

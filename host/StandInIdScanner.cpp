@@ -3,6 +3,7 @@
 #include "host/StandInHost.h"
 #include "hostapi/OutsideObjects.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@ bool hasFolder(const QString& name) { return name.contains(u'/') || name.contain
 
 IdScannerDialog::IdScannerDialog(const QStringList& scans, const QString& preselected, QWidget* owner) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgIdScanner"));
     setWindowTitle(QStringLiteral("ID Scanner"));
     auto* layout = new QVBoxLayout(this);

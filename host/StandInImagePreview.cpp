@@ -3,6 +3,7 @@
 #include "hostapi/OutsideObjects.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ const bool registered = [] {
 
 ImageCaptureDialog::ImageCaptureDialog(bool signature, QWidget* owner) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgImageCapture"));
     setWindowTitle(signature ? QStringLiteral("Capture Signature") : QStringLiteral("Capture Image"));
     auto* layout = new QVBoxLayout(this);

@@ -165,9 +165,11 @@ int main(int argc, char** argv)
     }
     if (setUpOnly) return 0;
 
-    host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption));
-    // The demo site shows its customised captions.
-    if (demoDatabase && !parser.isSet(settingsOption)) settings.enableCustomize = true;
+    // The demo site shows its customised captions and offers the screen designer, unless a settings
+    // file says otherwise.
+    host::HostSettings base = host::HostSettings::defaults();
+    if (demoDatabase) base.enableCustomize = true;
+    host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption), base);
     if (!parser.isSet(settingsOption) || settings.serverName.isEmpty()) {
         const QString server = adodb::ConnectionString::parse(connectionString).value(QStringLiteral("Server"));
         if (!server.isEmpty()) settings.serverName = server;
@@ -206,6 +208,9 @@ int main(int argc, char** argv)
         for (const auto& c : batch.commands)
             lines << QStringLiteral("Controller %1: %2 credential %3").arg(c.controllerId).arg(c.command).arg(c.credentialId);
         window->appendCommandSets(lines);
+    };
+    hostObject->onHelpRequested = [window = QPointer<host::HostWindow>(parent->window())](int32_t helpContext) {
+        if (window) window->logHelpRequest(helpContext);
     };
     parent->window()->appendLog(QStringLiteral("Database: %1").arg(demoDatabase ? demoFile : QStringLiteral("as given")));
     parent->window()->appendLog(QStringLiteral("Workstation: %1 (%2)").arg(hostObject->WorkstationId().toString(), settings.computerName));

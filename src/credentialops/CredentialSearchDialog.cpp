@@ -29,6 +29,7 @@ CredentialSearchDialog::CredentialSearchDialog(const QString& name, const QStrin
                            Qt::WindowMinimizeButtonHint),
       windowName_(windowName), formId_(formId), limits_(limits)
 {
+    platform::window::useDesignFont(this);
     setObjectName(name);
     setModal(false);
     for (int i = 0; i < 4; ++i) {

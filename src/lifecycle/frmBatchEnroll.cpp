@@ -84,6 +84,7 @@ void frmBatchEnroll::Unload() { lifecycle::unloadShared(s_instance, &frmBatchEnr
 
 frmBatchEnroll::frmBatchEnroll() : QDialog(nullptr, lifecycle::kFixedDialogFlags)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmBatchEnroll"));
     setWindowTitle(QStringLiteral("Batch Enroll Card Credential"));
     setModal(false);

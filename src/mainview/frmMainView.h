@@ -45,6 +45,8 @@ namespace core {
 class ScreenCustomization;
 }
 
+class QScrollArea;
+
 class frmMainView : public QMainWindow,
                     public hostapi::QueryBuilderParent,
                     public PersonEditorParent,
@@ -152,6 +154,9 @@ public:
     controls::Panel* topLeftBanner = nullptr;
     controls::Panel* RightTopBanner = nullptr;
     controls::Panel* RightBottomBanner = nullptr;
+    // Below the banner of pane 3: the docked editor's windows scroll when the pane is smaller than they are.
+    QScrollArea* PersonScroll = nullptr;
+    QWidget* PersonHost = nullptr;
     controls::Toolbar* tbrSearch = nullptr;
     controls::TreeView* tvwPersonFolders = nullptr;
     PelmarkQuickFindControl::PelmarkQuickFind* PelmarkQuickFind1 = nullptr;
