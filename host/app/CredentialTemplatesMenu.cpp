@@ -1,6 +1,7 @@
 #include "host/app/CredentialTemplatesMenu.h"
 
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 #include "typelib/Credential.h"
 
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@ constexpr int32_t kBuiltInTemplate = 1;
 CredentialTemplateChooser::CredentialTemplateChooser(QWidget* owner, const QString& title, StandInHost& host, bool withBuiltIn)
     : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgChooseCredentialTemplate"));
     setWindowTitle(title);
     lstTemplates = new QTreeWidget(this);

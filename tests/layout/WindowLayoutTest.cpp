@@ -27,6 +27,7 @@
 #include "person/frmGroupEdit.h"
 #include "person/frmPersonTemplate.h"
 #include "person/frmPersonTemplateList.h"
+#include "host/app/CredentialTemplatesMenu.h"
 #include "platform/controls/TabControl.h"
 #include "platform/controls/TabStrip.h"
 #include "setup/frmAddEditRelativeTime.h"
@@ -345,6 +346,11 @@ TEST_F(WindowLayoutTest, EveryWindowShowsItsCaptionsWholeAndItsControlsInside)
          }},
         {"host image capture", [&] {
              auto* w = new host::ImageCaptureDialog(false, &window());
+             extraWindows << w;
+             w->show();
+         }},
+        {"host credential template chooser", [&] {
+             auto* w = new host::CredentialTemplateChooser(&window(), QStringLiteral("Edit Credential Template"), *host, true);
              extraWindows << w;
              w->show();
          }},
