@@ -1,5 +1,6 @@
 // tessivar-host: the host product in small. It opens (and on first use creates) its database, starts the
 // component with its own connection object and parent window, and ends when the component has closed.
+#include "host/HostDelivery.h"
 #include "host/HostParent.h"
 #include "host/HostSettings.h"
 #include "host/demo/IdScanDemo.h"
@@ -224,13 +225,7 @@ int main(int argc, char** argv)
         };
         // The other workstations' events and messages, and this one's own echoes, from the event loop.
         host::WorkstationDelivery delivery(*hostObject);
-        delivery.onSoftwareEvent = [&tessivar](int32_t eventNumber, const QString& text) {
-            typelib::SoftwareEventMessage message{eventNumber, text};
-            tessivar.OnSoftwareEvent(message);
-        };
-        delivery.onSyncData = [&tessivar](const QString& component, int32_t action, const QString& data, const QString& sender) {
-            tessivar.OnSyncData(component, action, data, sender, QString());
-        };
+        host::ConnectDelivery(delivery, tessivar, parent->window());
         delivery.start();
         tessivar.Show(hostObject, connectionString, parent, photoFolder, dataFolder);
         result = app.exec();
