@@ -288,11 +288,17 @@ TEST_F(ServerRestartTest, WhileTheServerIsAwayTheWindowSaysSoAndAfterItsStartCha
     EXPECT_GE(warning->height(), warning->heightForWidth(warning->width()));
     EXPECT_TRUE(hostLog(hostWindow).contains(QStringLiteral("Changes of other workstations are not arriving")));
 
+    // Away long enough for the waits between reopens to have grown to their longest.
+    waitFor([] { return false; }, 4000);
+    EXPECT_FALSE(delivery.reading());
+    EXPECT_TRUE(warning->isVisible());
+
     ASSERT_TRUE(serverScript(QStringLiteral("start"), &out)) << out.toStdString();
     QElapsedTimer back;
     back.start();
     ASSERT_TRUE(waitFor([&] { return delivery.reading(); }));
-    EXPECT_LT(back.elapsed(), host::WorkstationDelivery::LongestReopenWait + 500);
+    // Within a second of the server being back, and a little for the new sessions themselves.
+    EXPECT_LT(back.elapsed(), 1500);
     EXPECT_FALSE(warning->isVisible());
     EXPECT_TRUE(hostLog(hostWindow).contains(QStringLiteral("Changes of other workstations arrive again.")));
 
