@@ -1,6 +1,5 @@
 // tessivar-host: the host product in small. It opens (and on first use creates) its database, starts the
 // component with its own connection object and parent window, and ends when the component has closed.
-#include "host/HostDelivery.h"
 #include "host/HostParent.h"
 #include "host/HostSettings.h"
 #include "host/demo/IdScanDemo.h"
@@ -9,6 +8,7 @@
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
 #include "host/WorkstationDelivery.h"
+#include "host/app/ComponentDelivery.h"
 #include "platform/registry/Registry.h"
 #include "typelib/PersonTemplate.h"
 #include "typelib/Tessivar.h"

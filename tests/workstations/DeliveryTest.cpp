@@ -3,7 +3,7 @@
 // workstation in another process changes a person and adds a folder, and the first shows both.
 #include "mainview/MainViewFixture.h"
 
-#include "host/HostDelivery.h"
+#include "host/app/ComponentDelivery.h"
 #include "host/HostParent.h"
 #include "host/WorkstationDelivery.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // How tessivar-host joins the delivery between workstations to the component and to its own window.
-// Header only: the host library itself never depends on the component.
+// Header only, so that the host library itself never depends on the component.
 #include "core/AppState.h"
 #include "core/Reports.h"
 #include "host/HostParent.h"
