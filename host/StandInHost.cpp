@@ -205,6 +205,19 @@ StandInHost::~StandInHost()
     if (currentHost() == this) currentHost() = nullptr;
 }
 
+bool StandInHost::ReopenIfLost()
+{
+    if (connection_->TransactionDepth() > 0 || SessionAnswers(*connection_)) return true;
+    try {
+        connection_->Close();
+        connection_->Open(connectionString_);
+        return true;
+    } catch (const platform::ComError& e) {
+        qWarning("The host's connection cannot be opened again: %s", qPrintable(e.Description()));
+        return false;
+    }
+}
+
 StandInHost* StandInHost::current() { return currentHost(); }
 void StandInHost::makeCurrent() { currentHost() = this; }
 

@@ -31,6 +31,10 @@ public:
     const HostSettings& settings() const { return settings_; }
     adodb::Connection& connection() { return *connection_; }
     QString connectionString() const { return connectionString_; }
+    // Opens the host's connection again when the server has ended its session (a server restart, an
+    // administrator ending the workstation's sessions) and no transaction of it is open; false when
+    // the session is still gone.
+    bool ReopenIfLost();
 
     // ---- NTConnection ----
     QString GRS(int32_t id, const QString& s1, const QString& s2, const QString& s3, const QString& s4, const QString& s5,

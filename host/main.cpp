@@ -9,6 +9,7 @@
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
 #include "host/WorkstationDelivery.h"
+#include "host/app/ComponentDelivery.h"
 #include "platform/registry/Registry.h"
 #include "typelib/PersonTemplate.h"
 #include "typelib/Tessivar.h"
@@ -231,13 +232,7 @@ int main(int argc, char** argv)
         };
         // The other workstations' events and messages, and this one's own echoes, from the event loop.
         host::WorkstationDelivery delivery(*hostObject);
-        delivery.onSoftwareEvent = [&tessivar](int32_t eventNumber, const QString& text) {
-            typelib::SoftwareEventMessage message{eventNumber, text};
-            tessivar.OnSoftwareEvent(message);
-        };
-        delivery.onSyncData = [&tessivar](const QString& component, int32_t action, const QString& data, const QString& sender) {
-            tessivar.OnSyncData(component, action, data, sender, QString());
-        };
+        host::ConnectDelivery(delivery, tessivar, parent->window());
         delivery.start();
         tessivar.Show(hostObject, connectionString, parent, photoFolder, dataFolder);
         result = app.exec();

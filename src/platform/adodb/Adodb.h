@@ -151,7 +151,11 @@ public:
     // The engine's notifications between sessions (PostgreSQL LISTEN/NOTIFY). fn runs from the event
     // loop, under context, whenever any session (this one included) has notified the channel and
     // committed. False when the engine has none (SQLite): the caller polls instead.
-    bool Subscribe(const QString& channel, QObject* context, std::function<void()> fn);
+    // onSessionLost, when given, runs the same way as soon as the server has ended this session (an
+    // administrator, a server stop), without waiting for a statement to fail. The subscription ends
+    // with the session: after a reopen, subscribe again.
+    bool Subscribe(const QString& channel, QObject* context, std::function<void()> fn,
+                   std::function<void()> onSessionLost = {});
     // Notifies the channel's subscribers; inside a transaction the notification leaves at the commit
     // and is dropped by a rollback. Nothing happens on an engine without notifications.
     void Notify(const QString& channel);
