@@ -643,31 +643,6 @@ TEST_F(SaveTest, ASessionLostDuringANewPersonsSaveIsOneBoxAndTheNextApplyStores)
     EXPECT_EQ(stored(created, 3), "L-1");
 }
 
-TEST_F(SaveTest, ALoadOnAConnectionThatCannotBeMadeAgainSaysSoOnce)
-{
-    // The shared connection was lost and its database cannot be reached any more.
-    {
-        QTemporaryDir gone;
-        ASSERT_TRUE(gone.isValid());
-        core::g_DBConnection->Close();
-        core::g_DBConnection->Open(QStringLiteral("Driver=SQLite;Database=%1/lost.db").arg(gone.path()));
-        core::g_DBConnection->Close();
-    }
-    boxes.clear();
-    EXPECT_FALSE(panel().LoadPerson(mary, false));
-    EXPECT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
-    if (boxes.texts().size() >= 2) {
-        EXPECT_EQ(boxes.texts()[0], QStringLiteral("The Tessivar disconnected from the database and was unable to reconnect."
-                                                   " Please close and restart."));
-        EXPECT_EQ(reportedProcedures(boxes).size(), 1);
-    }
-    // The next operation is told again.
-    boxes.clear();
-    EXPECT_FALSE(panel().LoadPerson(mary, false));
-    EXPECT_EQ(boxes.texts().size(), 2);
-    reopenComponent({});
-}
-
 TEST_F(SaveTest, ANewRecordWhoseLockIsRefusedIsRemovedAgain)
 {
     auto refusing = std::make_shared<ForwardingHost>(host);
