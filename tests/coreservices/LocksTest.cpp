@@ -343,10 +343,21 @@ TEST_F(LocksTest, ALockWhoseHolderIsGoneIsTakenOverAndALiveHoldersIsNot)
     EXPECT_TRUE(lockOf(kPerson, 4).has_value());
 }
 
-TEST_F(LocksTest, AReconnectedHolderKeepsItsLocks)
+TEST_F(LocksTest, ARunningHolderRenewsItsLeaseAndAReconnectedOneKeepsItsLocks)
 {
     auto other = otherWorkstation(QStringLiteral("WS-TWO"), 2, 2);
     ASSERT_FALSE(other->LockComponent(kPerson, 3));
+    ASSERT_FALSE(host->LockComponent(kPerson, 4));
+    const auto leaseRunsPast = [&](int32_t row, int seconds) {
+        return hostDb()
+                   .ExecuteScalar(QStringLiteral("select count(*) from ComponentLocks where RowID = ? and LeaseUntil > ?"),
+                                  {row, QDateTime::currentDateTime().addSecs(seconds)})
+                   .toInt() == 1;
+    };
+    exec(QStringLiteral("update ComponentLocks set LeaseUntil = ?"), {QDateTime::currentDateTime().addSecs(-5)});
+    other->RenewLockLeases();
+    EXPECT_TRUE(leaseRunsPast(3, host::StandInHost::kLockLeaseSeconds - 30));
+    EXPECT_FALSE(leaseRunsPast(4, 0));   // only the renewing host's own
     const QString before = other->lockHolderSession();
     // The other workstation's connection is made anew (a reconnect after a lost session).
     other->connection().Close();
