@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     std::shared_ptr<host::StandInHost> hostObject;
     try {
         hostObject = std::make_shared<host::StandInHost>(connectionString, settings);
-        hostObject->ReleaseAllLocks();   // locks left behind by an earlier run of this computer
+        hostObject->ReleaseAllLocks();   // locks left behind by ended runs of this computer
         // The component and the host go by the same computer name, so locks taken here are released here.
         core::SetLocalComputerName(settings.computerName);
     } catch (const platform::ComError& e) {

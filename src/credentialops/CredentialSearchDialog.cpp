@@ -184,6 +184,11 @@ bool CredentialSearchDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString CredentialSearchDialog::ResultStatement(const Condition& condition)
+{
+    return QStringLiteral("select * from UserCredentials where ") + condition.sql;
+}
+
 int32_t CredentialSearchDialog::listCredentials(const QString& frameName, const std::function<Condition()>& where,
                                                 bool checkAccess)
 {
@@ -194,8 +199,7 @@ int32_t CredentialSearchDialog::listCredentials(const QString& frameName, const 
         step(1);
         const Condition condition = where();
         step(2);
-        adodb::Recordset rs = core::DB().Execute(QStringLiteral("select * from UserCredentials where ") + condition.sql,
-                                                 condition.values);
+        adodb::Recordset rs = core::DB().Execute(ResultStatement(condition), condition.values);
         step(3);
         for (; !rs.EOF_(); rs.MoveNext()) {
             ++count;

@@ -61,6 +61,9 @@ void frmMainView::RestoreShownPersonSelection()
 
 bool frmMainView::SelectPersonFromList()
 {
+    // The person's load and the status bar after it each meet a connection that is lost for good: the
+    // operator hears of it once for the click.
+    const core::OneConnectionLossReport oneLossReport;
     core::ErrorFrame frame(QStringLiteral("frmMainView.SelectPersonFromList"));
     bool handled = false;
     frame.run([&](core::Step& step) {

@@ -8,12 +8,14 @@
 #include "core/CommonDlgs.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
+#include "core/Preferences.h"
 #include "core/Reports.h"
 #include "hostapi/ImagePreview.h"
 #include "hostapi/OutsideObjects.h"
 #include "person/PanelLayout.h"
 #include "person/mUserImageSupport.h"
 #include "platform/imaging/Imaging.h"
+#include "platform/process/Process.h"
 #include "platform/mail/Mail.h"
 #include "platform/ui/Ui.h"
 
@@ -26,6 +28,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -39,6 +43,34 @@ int nextPanelSerial()
 {
     static int serial = 0;
     return ++serial;
+}
+
+// Working folders are named by computer and process ("$panel-<computer>-<process>-<serial>"): several
+// workstations may share one photo folder, and each removes only what its own ended processes left.
+QString workingFolderPrefix()
+{
+    QString computer = mPublic::GetLocalComputerName();
+    for (QChar& c : computer)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u'-') c = u'_';
+    return QStringLiteral("$panel-") + computer + QLatin1Char('-');
+}
+
+// Once per process and photo folder: the working folders of this computer's processes that have ended
+// (a workstation killed or cut off) go; those of live processes stay.
+void removeLeftWorkingFolders(const QString& base, const QString& prefix)
+{
+    static QSet<QString> cleaned;
+    if (cleaned.contains(base)) return;
+    cleaned.insert(base);
+    static const QRegularExpression rest(QStringLiteral("^(\\d+)-\\d+$"));
+    const QDir dir(base);
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch m = rest.match(name.mid(prefix.size()));
+        if (!m.hasMatch()) continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && !platform::process::IsRunning(pid))
+            QDir(dir.filePath(name)).removeRecursively();
+    }
 }
 
 void removeIfThere(const QString& path)
@@ -146,9 +178,9 @@ QString frmPerson::WorkingFolder()
         if (!m_WorkFolder.isEmpty()) QDir(m_WorkFolder).removeRecursively();
         m_WorkFolderBase = photoFolder_;
         const QString base = photoFolder_.isEmpty() ? QDir::tempPath() : photoFolder_;
-        m_WorkFolder = QDir(base).filePath(QStringLiteral("$panel-%1-%2")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(nextPanelSerial()));
+        const QString prefix = workingFolderPrefix();
+        removeLeftWorkingFolders(base, prefix);
+        m_WorkFolder = QDir(base).filePath(prefix + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(nextPanelSerial()));
     }
     // Made again when something removed it meanwhile.
     QDir().mkpath(m_WorkFolder);

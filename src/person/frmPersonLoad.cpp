@@ -63,6 +63,8 @@ void frmPerson::ClearRecordControls()
 
 bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
 {
+    // Its many steps each meet a connection that is lost for good: the operator hears of it once.
+    const core::OneConnectionLossReport oneLossReport;
     Load();
     core::ErrorFrame frame(QStringLiteral("frmPerson.LoadPerson"));
     // Every way out but True leaves the panel hidden.

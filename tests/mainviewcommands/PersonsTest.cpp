@@ -7,6 +7,10 @@
 #include "host/SetUp.h"
 #include "person/frmGroupEdit.h"
 
+#include "core/Startup.h"
+#include "support/ComponentHelpers.h"
+
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include "platform/adodb/Adodb.h"
 
@@ -119,6 +123,32 @@ TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
     states = popupOnRow(a);
     EXPECT_EQ(states[item::RemoveFromGroup], (S{true, false}));
     EXPECT_EQ(states[item::DeleteFromSystem], (S{true, false}));
+}
+
+TEST_F(PersonsTest, APersonClickedWhileTheConnectionIsLostForGoodIsToldOnce)
+{
+    startOnGroup();
+    const int32_t a = persons.at(0);
+    pressNode(QStringLiteral("PG1"));
+    // The shared connection was lost and its database cannot be reached any more.
+    {
+        QTemporaryDir gone;
+        ASSERT_TRUE(gone.isValid());
+        core::g_DBConnection->Close();
+        core::g_DBConnection->Open(QStringLiteral("Driver=SQLite;Database=%1/lost.db").arg(gone.path()));
+        core::g_DBConnection->Close();
+    }
+    for (int click = 1; click <= 2; ++click) {   // each click is told, once
+        SCOPED_TRACE(click);
+        boxes.clear();
+        clickRow(a);
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_EQ(boxes.texts()[0], QStringLiteral("The Tessivar disconnected from the database and was unable to reconnect."
+                                                   " Please close and restart."));
+        EXPECT_EQ(testsupport::reportedProcedures(boxes).size(), 1);
+    }
+    core::g_DBConnection->Open(connectionString());
+    core::ActivateApplicationRole(*core::g_DBConnection);
 }
 
 TEST_F(PersonsTest, EditPersonsOpensTheGroupEditOnTheSelectedOrAllPersons)

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTest>
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace personeditor_test;
 
@@ -270,6 +272,37 @@ TEST_F(PhotoTest, TwoPanelsCapturingAtOnceKeepTheirOwnFiles)
     second->Form_Unload();
     EXPECT_FALSE(QFileInfo::exists(secondFolder));
     EXPECT_EQ(second->Preview(), nullptr);
+}
+
+TEST_F(PhotoTest, AStartRemovesTheWorkingFoldersThatThisComputersEndedProcessesLeft)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);   // a workstation of this computer that was killed
+    const QString shared = dir->filePath(QStringLiteral("SharedPhotos"));
+    const qint64 live = ::getppid();
+    struct Left {
+        QString name;
+        bool stays;
+    } left[] = {
+        {QStringLiteral("$panel-WS-ONE-%1-1").arg(child), false},
+        {QStringLiteral("$panel-WS-ONE-%1-2").arg(live), true},   // a live process of this computer
+        {QStringLiteral("$panel-WS-TWO-%1-1").arg(child), true},  // another computer's, on the shared folder
+        {QStringLiteral("$panel-WS-ONE-ONE-%1-1").arg(child), true},   // a computer named "WS-ONE-ONE"
+    };
+    for (const Left& l : left) {
+        QDir().mkpath(QDir(shared).filePath(l.name));
+        QFile file(QDir(shared).filePath(l.name + QStringLiteral("/UserImage.tmp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg(kCaptured));
+    }
+    std::unique_ptr<frmPerson> second = makePanel();
+    second->setPhotoFolder(shared);
+    const QString own = second->WorkingFolder();
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(QStringLiteral("$panel-WS-ONE-%1-").arg(QCoreApplication::applicationPid())))
+        << own.toStdString();
+    for (const Left& l : left) EXPECT_EQ(QFileInfo::exists(QDir(shared).filePath(l.name)), l.stays) << l.name.toStdString();
 }
 
 // ---- Export ----

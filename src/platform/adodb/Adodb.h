@@ -34,7 +34,8 @@ class Connection;
 class RowStream;
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-// Parsed `key=value;` connection string. Keys are not case-sensitive.
+// Parsed `key=value;` connection string. Keys are not case-sensitive. On SQLite, BusyTimeout=<ms> is how
+// long a statement waits for another connection's write lock (5000 when absent).
 struct ConnectionString {
     QHash<QString, QString> values; // lower-case keys
     static ConnectionString parse(const QString& text);
@@ -121,6 +122,9 @@ public:
     // in order as Execute binds them. Its failures raise as Execute's do.
     std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});
 
+    // On SQLite the outermost transaction takes the write lock at once (BEGIN IMMEDIATE), waiting up to
+    // the busy timeout for another connection's; so no other connection of this program may write while
+    // this one has a transaction open, or it waits on this one.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -159,6 +163,11 @@ public:
     // Notifies the channel's subscribers; inside a transaction the notification leaves at the commit
     // and is dropped by a rollback. Nothing happens on an engine without notifications.
     void Notify(const QString& channel);
+
+    // Runs fn whenever this object has a new session on an open it had before: each later successful
+    // Open (a reconnect) and the layer's own reopening of an SQLite file. For what the old session held,
+    // such as the stamps of record locks. Its errors are ignored.
+    void OnReopened(std::function<void()> fn);
 
     // For the layer's own use and for tests that need the server's session (pg_backend_pid).
     QSqlDatabase& database();
