@@ -2,6 +2,7 @@
 // with their credentials' removal from the controllers; the removal from a group or folder.
 #include "CommandsFixture.h"
 
+#include "core/Prompts.h"
 #include "credentialops/frmCredentialsFromMultiplePeople.h"
 #include "platform/controls/ListView.h"
 #include "host/SetUp.h"
@@ -390,7 +391,7 @@ TEST_F(PersonsTest, ThePersonCommandsActOnTheListedNodeWhateverTheTreeSelected)
 {
     startOnGroup();
     QVector<int32_t> outside;   // persons of the group outside its folder
-    for (int i = 0; i < 6; ++i) outside << insertPerson(QStringLiteral("Outside%1").arg(i), QStringLiteral("Olga"), group);
+    for (int i = 0; i < 9; ++i) outside << insertPerson(QStringLiteral("Outside%1").arg(i), QStringLiteral("Olga"), group);
     const QString otherGroup = QStringLiteral("PG%1").arg(
         hostDb().ExecuteScalar(QStringLiteral("select min(PersonGroupId) from PersonGroups where PersonGroupId not in (1, ?)"), {group}).toInt());
 
@@ -421,7 +422,8 @@ TEST_F(PersonsTest, ThePersonCommandsActOnTheListedNodeWhateverTheTreeSelected)
         ASSERT_EQ(window().CurrentNodeKey(), groupKey());
         const int32_t bystander = outside.at(next);
         const int32_t removed = outside.at(next + 1);
-        next += 2;
+        const int32_t moved = outside.at(next + 2);
+        next += 3;
         ASSERT_TRUE(rowOf(bystander));
 
         // The person menu offers the removal from the listed group.
@@ -449,6 +451,16 @@ TEST_F(PersonsTest, ThePersonCommandsActOnTheListedNodeWhateverTheTreeSelected)
         EXPECT_FALSE(rowOf(removed)) << "the list is filled again";
         EXPECT_TRUE(rowOf(bystander));
         EXPECT_EQ(window().CurrentNodeKey(), groupKey());
+        // A person dragged onto another group and moved there leaves the list as well.
+        boxes.onModal = [](QDialog* dialog) {
+            if (auto* choice = qobject_cast<frmMultiChoice*>(dialog)) choice->cmdbutton_Click(1);   // move
+            return 1;
+        };
+        dragRow(moved, [&](controls::DataObject& data) { return dropOn(data, otherGroup); });
+        boxes.onModal = nullptr;
+        EXPECT_EQ(groupMembers(group).count(moved), 0);
+        EXPECT_FALSE(rowOf(moved)) << "the list is filled again";
+        EXPECT_TRUE(rowOf(bystander));
         EXPECT_TRUE(reports().isEmpty());
     }
 }
