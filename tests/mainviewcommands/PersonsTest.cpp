@@ -89,13 +89,6 @@ protected:
         clickRow(tag, Qt::RightButton);
         boxes.onPopup = nullptr;
     }
-    // The operator names the person shown and presses Apply.
-    void applyWithLastName(const QString& lastName)
-    {
-        editor().txtPersonName[1]->setText(lastName);
-        ASSERT_TRUE(editor().cmdApply->isVisible());
-        QTest::mouseClick(editor().cmdApply.data(), Qt::LeftButton);
-    }
     bool lockedHere(int32_t id)
     {
         for (const auto& lock : host->locks())

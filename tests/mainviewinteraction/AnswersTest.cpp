@@ -93,14 +93,7 @@ protected:
         EXPECT_LE(made.size(), 1);
         return made.isEmpty() ? 0 : *made.begin();
     }
-    // The operator names the person shown and presses Apply.
-    void applyWithLastName(const QString& lastName)
-    {
-        editor().txtPersonName[1]->setText(lastName);
-        ASSERT_TRUE(editor().cmdApply->isVisible());
-        ASSERT_TRUE(editor().cmdApply->isEnabled());
-        QTest::mouseClick(editor().cmdApply.data(), Qt::LeftButton);
-    }
+
     QVector<int32_t> selectedCredentials()
     {
         QVector<int32_t> tags;

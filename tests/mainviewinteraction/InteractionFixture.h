@@ -13,6 +13,7 @@
 #include "typelib/Credential.h"
 
 #include <QAbstractItemModel>
+#include <QPushButton>
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -126,6 +127,14 @@ protected:
         editor().txtPersonName[1]->setText(lastName);
         ASSERT_TRUE(editor().HasRecordChanged());
         boxes.clear();
+    }
+    // The operator names the person shown and presses Apply.
+    void applyWithLastName(const QString& lastName)
+    {
+        editor().txtPersonName[1]->setText(lastName);
+        ASSERT_TRUE(editor().cmdApply->isVisible());
+        ASSERT_TRUE(editor().cmdApply->isEnabled());
+        QTest::mouseClick(editor().cmdApply.data(), Qt::LeftButton);
     }
     // The save question was asked (once).
     int saveQuestions()
