@@ -7,9 +7,9 @@
 #include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "hostapi/NTConnection.h"
+#include "person/frmPerson.h"
 #include "platform/controls/DataObject.h"
 #include "platform/controls/ListView.h"
-#include "person/frmPerson.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/Ui.h"
 
