@@ -432,19 +432,21 @@ void frmMainView::connectHandlers()
     people->setOLEDragMode(controls::ccOLEDragManual);
     tree->setOLEDropMode(controls::ccOLEDropManual);
     connect(people, &ListView::MouseMove, this, [this](int button, int, double x, double y) {
+        // A press answered Cancel at the save question keeps the person shown: it starts no drag either.
+        if (m_PeopleClickCancelled) return;
         if (button == controls::vbLeftButton && lvwPeople->HitTest(x, y)) lvwPeople->OLEDrag();
     });
     connect(people, &ListView::OLEStartDrag, this, [this](controls::DataObject* data, int* allowed) {
-        mainview::StartPeopleDrag(*lvwPeople, *tvwPersonFolders, *data, *allowed);
+        mainview::StartPeopleDrag(*lvwPeople, ListedNode(), *data, *allowed);
     });
     connect(tree, &TreeView::OLEDragOver, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y, int) {
         mainview::PeopleDragOver(*tvwPersonFolders, *data, *effect, x, y);
     });
     connect(tree, &TreeView::OLEDragDrop, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y) {
-        mainview::PeopleDragDrop(*tvwPersonFolders, *data, *effect, x, y);
+        FollowChangedMemberships(mainview::PeopleDragDrop(*tvwPersonFolders, *data, *effect, x, y));
     });
-    // A person moved out of the listed node leaves its list at once.
-    mPersonFolderSupport::SetReselectNode([this](const controls::Node& node) { SelectNode(node); });
+    // A person moved out of the listed node leaves its list at once, also after a press answered Cancel.
+    mPersonFolderSupport::SetReselectNode([this](const controls::Node& node) { ListNode(node); });
     connect(PelmarkQuickFind1, &PelmarkQuickFindControl::PelmarkQuickFind::OnResult, this,
             [this](const QString& key) { PelmarkQuickFind1_OnResult(key); });
     connect(lvwCredentials, &ListView::DblClick, this, [this] { lvwCredentials_DblClick(); });

@@ -27,9 +27,13 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
         // A group edit may have been started from the tree's menu for every row, none selected: its
         // answer refills the list all the same.
         const bool groupEditAnswer = Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0;
+        // The tree menu's "Add Person from Template" leaves the rows as they were, often none selected:
+        // the person is made all the same.
+        const bool personTemplateChosen = Component == QLatin1String("PersonTemplateList")
+                                          && Operation == hostapi::CallbackOperation::OK;
         // A credential answer ends a request that disabled this window: it is handled also when the
         // selection went meanwhile (a refill by a host event), so that the window is usable again.
-        if (!row && !credentialAnswer && !groupEditAnswer) return;
+        if (!row && !credentialAnswer && !groupEditAnswer && !personTemplateChosen) return;
         step(2);
         const int32_t hostUserId = row ? int32_t(std::lround(row.Tag().toDouble())) : 0;
         if (credentialAnswer) {
@@ -64,11 +68,15 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                 credential.AddCredential(hostUserId, Id,
                                          QStringLiteral("Credential-") + row.Text() + QStringLiteral(", ") + row.SubItems(1)
                                              + QStringLiteral(" Properties"));
-            } else if (Component == QLatin1String("PersonTemplateList") && Operation == hostapi::CallbackOperation::OK) {
+            } else if (personTemplateChosen) {
+                // The new person replaces the person shown: edits made meanwhile are asked about first,
+                // and Cancel makes nobody.
+                if (SavePersonDataIfRequired() == ui::vbCancel) return;
                 const int32_t newId = mPersonFolderSupport::AddPersonFromPersonTemplate(Id, photoPath_);
                 mPublic::UpdateStatusBar();
                 // Nothing was made: nobody is loaded.
-                if (newId > 0) frmPerson::instance().LoadPerson(newId, true);
+                if (newId <= 0) return;
+                ShowPersonMadeFromTemplate(newId);
             } else if (groupEditAnswer) {
                 // The refill replaces the person shown: edits made meanwhile are asked about first.
                 if (SavePersonDataIfRequired() == ui::vbCancel) return;
@@ -91,6 +99,20 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
     if (!completed && disabledHere) mPublic::SetFormActiveState(*this, QStringLiteral("INACTIVE"));
 }
 
+void frmMainView::ShowPersonMadeFromTemplate(int32_t HostUserId)
+{
+    // The person's first Apply adds its row as from the special row of a person from a template: that
+    // row is made the selected one, so that the row of another person is neither refreshed with the new
+    // person's record nor offered to the credential commands meanwhile.
+    mPublic::ClearAllSelectedListItems(*lvwPeople);
+    m_MultiplePeopleSelected = false;
+    const controls::ListItem templateRow = lvwPeople->ListItems().FindByTag(mPublic::PRT_AddPersonFromTemplate);
+    if (templateRow) lvwPeople->setSelectedItem(templateRow);
+    m_CurrentPersonItem = templateRow;
+    HidePersonAndCredentials();
+    frmPerson::instance().LoadPerson(HostUserId, true);
+}
+
 void frmMainView::LoadPeoplePaneV3(const QString&)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.LoadPeoplePaneV3"));
@@ -100,8 +122,14 @@ void frmMainView::LoadPeoplePaneV3(const QString&)
         step(2);
         hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
         step(3);
-        const controls::Node node = tvwPersonFolders->SelectedItem();
+        // The node listed is listed again, whatever the tree's selection became since.
+        controls::Node node = ListedNode();
+        if (!node) node = tvwPersonFolders->SelectedItem();
         mPersonFolderSupport::SetQueryFromNode(*query, node);
+        if (node) {
+            m_CurrentNodeKey = node.Key();
+            setWindowTitle(QStringLiteral("Tessivar - ") + node.FullPath());
+        }
         step(4);
         bool noSpecialRows = false;
         if (node) {
