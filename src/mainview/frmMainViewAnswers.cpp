@@ -9,6 +9,7 @@
 #include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
+#include "lifecycle/frmBatchEnroll.h"
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleList.h"
 #include "platform/ui/Ui.h"
@@ -26,6 +27,15 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
         // A group edit may have been started from the tree's menu for every row, none selected: its
         // answer refills the list all the same.
         const bool groupEditAnswer = Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0;
+        if (Component == frmBatchEnroll::kCallbackComponent) {
+            step(6);
+            // A batch has made unassigned credentials: the counts follow, and so does the list of
+            // unassigned credentials when it is the one shown.
+            mPublic::UpdateStatusBar();
+            if (row && row.Tag().toInt() == mPublic::PRT_UnassignedCredentials)
+                mPublic::LoadCredentialsForUser(*lvwCredentials, mPublic::PRT_UnassignedCredentials, true, false);
+            return;
+        }
         // A credential answer ends a request that disabled this window: it is handled also when the
         // selection went meanwhile (a refill by a host event), so that the window is usable again.
         if (!row && !credentialAnswer && !groupEditAnswer) return;
