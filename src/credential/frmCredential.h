@@ -244,7 +244,8 @@ public:
     // False when no row was found or the read failed (after its report).
     bool LoadUserSpecificCredentialInfo(int32_t CredentialId, int32_t HostUserId, credential::CredentialRecord& Record,
                                         credential::CredentialHostRecord& HostRecord, bool GovernedOnly);
-    void LoadFunctionSpecificCredentialInfo(int32_t CredentialId);
+    // False after a function that could not be read was reported: the editor is not opened on a part of them.
+    bool LoadFunctionSpecificCredentialInfo(int32_t CredentialId);
     void DisplayFunctionSummaries();
     void EnableFunctionButtons();
     // False after an unexpected error (reported).

@@ -55,15 +55,6 @@ bool maximumInRange(const QString& text)
 
 QString shortDate(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
 
-// A log entry's date as a date: the short date of this computer's settings, a two-digit year read in
-// this century.
-QDate dateOf(const QString& text)
-{
-    QDate d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
-    if (d.isValid() && d.year() < 1950) d = d.addYears(100);
-    return d;
-}
-
 // Typed characters filtered as the maximum boxes want them, the range checked when the focus leaves,
 // and the badge symbol's click.
 class IssuePrintEvents : public QObject {
@@ -289,7 +280,8 @@ void frmCredential::SaveCredentialReissueListToDB(int32_t CredentialId, controls
                                    {CredentialId, issueNumber, entry.SubItems(1), entry.SubItems(3)});
                 continue;
             }
-            const QDate date = dateOf(dateText);
+            // Written as this computer's short date.
+            const QDate date = core::dateOf(dateText);
             if (!date.isValid())
                 throw platform::ComError(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("Tessivar"));
             core::DB().Execute(QStringLiteral("insert into TSCredentialReissueLog (CredentialID, IssueNumber, Reason, Comment, Date)"

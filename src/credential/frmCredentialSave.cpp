@@ -69,8 +69,7 @@ QDateTime toMinutes(const QDateTime& moment)
 
 QDateTime readDate(const QString& text)
 {
-    const QDateTime d =
-        QDateTime::fromString(text.trimmed(), core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
+    const QDateTime d = core::dateTimeOf(text, core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
     if (!d.isValid()) typeMismatch();
     return d;
 }
@@ -481,13 +480,18 @@ bool frmCredential::StoreUserSpecificCredentialInfo(int32_t& CredentialId, bool 
 
 void frmCredential::RefreshSchedulerIFNeeded(const credential::CredentialHostRecord& HostRecord)
 {
-    if (fallsToday(HostRecord.HostActivationDate) && !HostRecord.HostIsActivated) {
-        mPublic::WriteTraceLog(
-            QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for activation"));
-        core::Host().RefreshSchedule();
-    } else if (fallsToday(HostRecord.HostExpirationDate) && HostRecord.HostExpirationUsed) {
-        mPublic::WriteTraceLog(
-            QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for expiration"));
-        core::Host().RefreshSchedule();
-    }
+    // Runs after the save's commit: a host that cannot refresh is reported here, the save stays done.
+    core::ErrorFrame frame(QStringLiteral("frmCredential.RefreshSchedulerIFNeeded"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (fallsToday(HostRecord.HostActivationDate) && !HostRecord.HostIsActivated) {
+            mPublic::WriteTraceLog(
+                QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for activation"));
+            core::Host().RefreshSchedule();
+        } else if (fallsToday(HostRecord.HostExpirationDate) && HostRecord.HostExpirationUsed) {
+            mPublic::WriteTraceLog(
+                QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for expiration"));
+            core::Host().RefreshSchedule();
+        }
+    });
 }

@@ -509,6 +509,8 @@ void frmMainView::Form_Load()
         mnuViewChild[0]->setChecked(core::ShowLastAccess);
         mnuViewChild[1]->setChecked(core::ShowUDFSummary);
         mnuViewChild[2]->setChecked(core::ShowLastDoorName);
+        // The credential list follows the switch from its first fill on, whatever the rows.
+        mPublic::SetLastAccessColumnWidths(*lvwCredentials, 0);
         step(10);
         mPublic::LoadPeopleListHeader(*lvwPeople, false);
         UpdateUDFSummaryHeader();

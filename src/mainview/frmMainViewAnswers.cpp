@@ -10,6 +10,7 @@
 #include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
+#include "lifecycle/frmBatchEnroll.h"
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleList.h"
 #include "platform/ui/Ui.h"
@@ -27,6 +28,15 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
         // A group edit may have been started from the tree's menu for every row, none selected: its
         // answer refills the list all the same.
         const bool groupEditAnswer = Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0;
+        if (Component == frmBatchEnroll::kCallbackComponent) {
+            step(6);
+            // A batch has made unassigned credentials: the counts follow, and so does the list of
+            // unassigned credentials when it is the one shown.
+            mPublic::UpdateStatusBar();
+            if (row && row.Tag().toInt() == mPublic::PRT_UnassignedCredentials)
+                mPublic::LoadCredentialsForUser(*lvwCredentials, mPublic::PRT_UnassignedCredentials, true, false);
+            return;
+        }
         // The tree menu's "Add Person from Template" leaves the rows as they were, often none selected:
         // the person is made all the same.
         const bool personTemplateChosen = Component == QLatin1String("PersonTemplateList")

@@ -162,10 +162,18 @@ void Credential::RaiseForm()
     }
 }
 
+namespace {
+bool editorShown()
+{
+    const frmCredential* form = frmCredential::loaded();
+    return form && form->isVisible();
+}
+} // namespace
+
 void Credential::AddCredential(int32_t HostUserId, int32_t CredentialTemplateId, const QString& caption)
 {
     core::ErrorFrame frame(QStringLiteral("Credential.AddCredential"));
-    frame.run([&](core::Step& step) {
+    const bool completed = frame.run([&](core::Step& step) {
         step(1);
         if (!rightsOf(hostapi::HostComponentType::Credential).CanAddNew()) {
             refusalBox(1324);
@@ -181,12 +189,15 @@ void Credential::AddCredential(int32_t HostUserId, int32_t CredentialTemplateId,
         request.CredentialCaption = caption;
         open(request, -1);
     });
+    // An error before the editor was shown ends the request as a refusal does: the Parent, which
+    // disabled itself for the editor, hears "CANCEL" and is usable again.
+    if (!completed && !editorShown()) answer(Kind, -1, kCancel);
 }
 
 void Credential::EditCredential(int32_t HostUserId, int32_t CredentialId, const QString& caption)
 {
     core::ErrorFrame frame(QStringLiteral("Credential.EditCredential"));
-    frame.run([&](core::Step& step) {
+    const bool completed = frame.run([&](core::Step& step) {
         step(1);
         hostapi::Security& rights = rightsOf(hostapi::HostComponentType::Credential);
         if (!rights.CanView()) {
@@ -204,6 +215,7 @@ void Credential::EditCredential(int32_t HostUserId, int32_t CredentialId, const 
         request.CredentialCaption = prefix + caption;
         open(request, CredentialId);
     });
+    if (!completed && !editorShown()) answer(Kind, CredentialId, kCancel);
 }
 
 void Credential::AddCredentialTemplate()

@@ -50,6 +50,26 @@ TEST_F(SchemaTest, EachStepRunsOnceAndAMissingStepIsAppliedToAnExistingDatabase)
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users")), persons);
 }
 
+TEST_F(SchemaTest, NullTextsOfCredentialsStoredBeforeBecomeEmptyTexts)
+{
+    auto& c = hostDb();
+    const int32_t id = c.ExecuteScalar(QStringLiteral("insert into UserCredentials (HostUserId, IsTemplate, IDF, HostDescription,"
+                                                      " KPCode, VorkaCode, HostCardStamp, HostCardData, HostStatusComment,"
+                                                      " HostActivationOffset, HostExpirationOffset, KPCodeLength)"
+                                                      " values (-1, 0, 2, null, null, null, null, null, null, null, 'kept', null)"
+                                                      " returning CredentialId"))
+                           .toInt();
+    // A site upgraded to the step: its texts become empty, a text and a Null number stay as they were.
+    c.Execute(QStringLiteral("delete from TSSchemaVersions where Version = 739"));
+    EXPECT_THAT(host::CreateOrUpgradeSchema(c), ::testing::ElementsAre(739));
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserCredentials where CredentialId = ? and HostDescription = ''"
+                                       " and KPCode = '' and VorkaCode = '' and HostCardStamp = '' and HostCardData = ''"
+                                       " and HostStatusComment = '' and HostActivationOffset = ''"
+                                       " and HostExpirationOffset = 'kept' and KPCodeLength is null"),
+                     {id}),
+              1);
+}
+
 TEST_F(SchemaTest, ASecondSetUpKeepsTheRoleAndTheData)
 {
     auto& c = hostDb();

@@ -2,6 +2,7 @@
 #include "mainviewinteraction/InteractionFixture.h"
 
 #include "core/FormUtils.h"
+#include "credential/frmCredential.h"
 #include "person/frmPersonTemplateList.h"
 #include "typelib/Credential.h"
 
@@ -138,6 +139,27 @@ TEST_F(AnswersTest, EveryCredentialAnswerEnablesTheWindowAndReachesTheHost)
         }
     }
     EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
+TEST_F(AnswersTest, ACredentialThatCannotBeOpenedLeavesTheWindowEnabled)
+{
+    startOnGroup();
+    const int32_t person = persons.first();
+    const int32_t card = addCredential(person);
+    clickRow(person);
+    controls::ListItem row = credentials().ListItems().FindByTag(card);
+    ASSERT_TRUE(row);
+    credentials().setSelectedItem(row);
+    // The operator's rights cannot be read when the editor is asked for.
+    hostDb().Execute(QStringLiteral("alter table HostOperatorSecurity rename to HostOperatorSecurityAway"));
+    boxes.clear();
+    QTreeView* view = credentials().view();
+    const QPoint at = view->visualRect(view->model()->index(row.Index() - 1, 0)).center();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    hostDb().Execute(QStringLiteral("alter table HostOperatorSecurityAway rename to HostOperatorSecurity"));
+    EXPECT_EQ(reportedProcedures(boxes), QStringList{QStringLiteral("Credential.EditCredential")});
+    EXPECT_FALSE(frmCredential::isLoaded());
+    EXPECT_TRUE(windowEnabled());
 }
 
 TEST_F(AnswersTest, OtherAnswersActOnlyWhileAPeopleRowIsSelected)

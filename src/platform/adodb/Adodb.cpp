@@ -28,6 +28,14 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 
 } // namespace
 
+namespace {
+std::function<void(std::exception_ptr)>& afterCommitErrorHandler()
+{
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
+} // namespace
+
 // Values go to the drivers in forms both engines store alike: bits as 0/1 (the schema keeps them as
 // numbers), dates as the local wall-clock time in ISO order, so text sorts like time.
 QVariant bindable(const QVariant& v)
@@ -648,6 +656,11 @@ QString Connection::connectionName() const { return d->name; }
 QString Connection::ActiveRole() const { return d->activeRole; }
 int Connection::TransactionDepth() const { return d->depth; }
 
+void Connection::SetAfterCommitErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    afterCommitErrorHandler() = std::move(handler);
+}
+
 void Connection::AfterCommit(std::function<void()> fn)
 {
     if (d->depth == 0) {
@@ -755,10 +768,23 @@ void Connection::CommitTrans()
                                sourceName(d->engine));
             }
             d->control(QStringLiteral("COMMIT")).finish();
-            for (auto& fn : due) fn();
         } catch (...) {
             d->runAfterEnd();
             throw;
+        }
+        // The transaction is stored: each piece of the work that waited for it runs on its own, so a
+        // failure there is handed to the error handler, neither turns the commit into a failure for the
+        // caller nor skips the work queued after it.
+        for (auto& fn : due) {
+            try {
+                fn();
+            } catch (...) {
+                const auto error = std::current_exception();
+                try {
+                    if (afterCommitErrorHandler()) afterCommitErrorHandler()(error);
+                } catch (...) {
+                }
+            }
         }
         d->runAfterEnd();
     }

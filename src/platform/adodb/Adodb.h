@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -130,9 +131,13 @@ public:
     void RollbackTrans();
     int TransactionDepth() const;
     // Runs fn once the transaction open now has committed, right after the outermost COMMIT (at once
-    // when none is open). A rollback of the level it was asked in drops it. Its errors reach the caller
-    // of CommitTrans (or of AfterCommit when it runs at once).
+    // when none is open). A rollback of the level it was asked in drops it. After a COMMIT its errors go
+    // to the after-commit error handler, never to the caller of CommitTrans, and the work queued after
+    // it still runs; when it runs at once its errors reach the caller of AfterCommit.
     void AfterCommit(std::function<void()> fn);
+    // Where the errors of work run after a COMMIT are reported (the component's error frame); without a
+    // handler they are dropped.
+    static void SetAfterCommitErrorHandler(std::function<void(std::exception_ptr)> handler);
     // Runs fn once the transaction open now has ended, whether by commit or by rollback (also one that
     // failed), right after the outermost end and after the work waiting for its commit (at once when none
     // is open). For what must reach the operator either way, such as a box, which must not wait on the
