@@ -355,7 +355,7 @@ bool VerifyNodeNameUnique(const QString& name, const QString& kind, int32_t grou
 void SetPersonTemplatePicker(PersonTemplatePicker picker) { templatePicker() = std::move(picker); }
 bool HasPersonTemplatePicker() { return static_cast<bool>(templatePicker()); }
 
-void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, controls::TreeView& tree)
+void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, const controls::Node& node)
 {
     core::ErrorFrame frame(QStringLiteral("mPersonFolderSupport.AddPersonFromPersonTemplateToNode"));
     frame.run([&](core::Step& step) {
@@ -367,7 +367,6 @@ void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, controls::TreeVie
             return;
         }
         step(2);
-        const controls::Node node = tree.SelectedItem();
         if (!node || node.Key() == PersonNodeKey::Root || node.Key() == PersonNodeKey::Search) return;
         step(3);
         // The node plays no further part: the new person's memberships are the template's.

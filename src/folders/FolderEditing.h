@@ -46,7 +46,7 @@ bool VerifyNodeNameUnique(const QString& name, const QString& kind, int32_t grou
 // ---- A person from a template ----
 // Add Person from Template: with the right to add persons, on a group or folder, shows the person
 // template list (installed by the template list's window) with the calling window as its parent.
-void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, controls::TreeView& tree);
+void AddPersonFromPersonTemplateToNode(QWidget* callingWindow, const controls::Node& node);
 using PersonTemplatePicker = std::function<void(QWidget* parent)>;
 void SetPersonTemplatePicker(PersonTemplatePicker picker);
 // Whether a person template picker is there to be opened.

@@ -85,14 +85,15 @@ bool frmMainView::SelectPersonFromList()
         m_CurrentPersonItem.setSelected(true);
         step(5);
         bool refused = false;
+        // The node listed: after a cancelled press the tree's selection is another one.
+        const controls::Node found = tvwPersonFolders->Nodes().Find(m_CurrentNodeKey);
+        const controls::Node listed = found ? found : tvwPersonFolders->SelectedItem();
         if (tag == mPublic::PRT_AddPerson) {
-            // The node listed: after a cancelled press the tree's selection is another one.
-            const controls::Node listed = tvwPersonFolders->Nodes().Find(m_CurrentNodeKey);
             int32_t groupId = 0, folderId = 0, kind = 0;
-            mPersonFolderSupport::ParseNodeInfo(listed ? listed : tvwPersonFolders->SelectedItem(), groupId, folderId, kind);
+            mPersonFolderSupport::ParseNodeInfo(listed, groupId, folderId, kind);
             frmPerson::instance().AddNewPerson(groupId, folderId);
         } else if (tag == mPublic::PRT_AddPersonFromTemplate) {
-            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, *tvwPersonFolders);
+            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, listed);
         } else if (tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials) {
             mPublic::LoadCredentialsForUser(*lvwCredentials, tag, false, false);
         } else {

@@ -286,7 +286,7 @@ void frmMainView::mnuPersonGroupPopupChild_Click(int Index)
             mPersonFolderSupport::AddGroupToNode(tree);
             break;
         case item::AddPersonFromTemplate:
-            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, tree);
+            mPersonFolderSupport::AddPersonFromPersonTemplateToNode(this, tree.SelectedItem());
             break;
         case item::AddSubfolder:
             mPersonFolderSupport::AddSubFolderToNode(tree);

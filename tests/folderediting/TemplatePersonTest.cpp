@@ -140,7 +140,7 @@ TEST_F(TemplatePersonTest, TheCommandNeedsTheRightToAddPersonsAndAGroupOrFolder)
     pfs::SetPersonTemplatePicker([&](QWidget*) { shown << tree->SelectedItem().Key(); });
     for (const char* key : {"ROOT", "SEARCH", "PG1", "PF11"}) {
         select(key);
-        pfs::AddPersonFromPersonTemplateToNode(nullptr, *tree);
+        pfs::AddPersonFromPersonTemplateToNode(nullptr, tree->SelectedItem());
     }
     EXPECT_EQ(shown, QStringList({"PG1", "PF11"}));
 
@@ -148,7 +148,7 @@ TEST_F(TemplatePersonTest, TheCommandNeedsTheRightToAddPersonsAndAGroupOrFolder)
     rights.canView = true;
     rights.canSave = true;
     host::operators::setRights(hostDb(), options.settings.operatorId, 16, rights);
-    pfs::AddPersonFromPersonTemplateToNode(nullptr, *tree);
+    pfs::AddPersonFromPersonTemplateToNode(nullptr, tree->SelectedItem());
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(boxes.texts(), QStringList{text(1355)});
     EXPECT_EQ(boxes.messages()[0].title, "Pelmark Electronics");

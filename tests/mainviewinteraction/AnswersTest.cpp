@@ -277,6 +277,29 @@ TEST_F(AnswersTest, ThePersonFromATemplateOfTheTreeMenuIsMadeShownAndListedAtIts
     EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
 }
 
+TEST_F(AnswersTest, ThePeopleListsTemplateRowActsForTheListedNodeAfterACancelledPress)
+{
+    startOnGroup();
+    const int32_t tpl = addTemplate();
+    // Cancel at a press on the tree's root keeps the group listed while the root is selected.
+    showChangedPerson(persons.first());
+    boxes.answer(ui::vbCancel);
+    pressNode(QStringLiteral("ROOT"));
+    editor().cmdUndo_Click();
+    ASSERT_EQ(tree().SelectedItem().Key(), QStringLiteral("ROOT"));
+    ASSERT_EQ(window().CurrentNodeKey(), groupKey());
+    ASSERT_TRUE(rowOf(mPublic::PRT_AddPersonFromTemplate));
+
+    const QSet<int32_t> before = personIds();
+    doubleClickRow(mPublic::PRT_AddPersonFromTemplate);
+    ASSERT_TRUE(frmPersonTemplateList::isLoaded()) << "the row of the listed group offers the picker";
+    chooseTemplate(tpl);
+    const int32_t made = madeSince(before);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(shownPerson(), made);
+    EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
 TEST_F(AnswersTest, AChosenTemplateAsksAboutTheShownPersonsEditsAndCancelMakesNobody)
 {
     startOnGroup();
