@@ -988,6 +988,67 @@ TEST_F(SaveTest, ADateFieldsStoredTextThatIsNoDateIsKeptUntilTheOperatorReplaces
                                                         "UDF(15) 'Expires' changed from '7/4/2011' to '01/02/2028'"));
 }
 
+TEST_F(SaveTest, ANumberFieldsStoredTextThatIsNoNumberIsKeptUntilTheOperatorReplacesIt)
+{
+    // Texts from before the fields became number fields, on the General tab and in a grid.
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {{"number", UDFT_Numeric}, {"unique number", UDFT_UniqueNumber}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmShowList::Unload();
+        hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo > 14 or (UserID = ? and FieldNo = 4)"), {mary});
+        hostDb().Execute(QStringLiteral("delete from UserDefinedFieldSetup where FieldNo > 14"));
+        defineField(4, c.type, {}, QStringLiteral("Locker"));
+        hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Desk', ?, 2)"),
+                         {c.type});
+        hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 4, 'ask desk'), (?, 15, '12 A')"),
+                         {mary, mary});
+        panel_ = makeActingPanel();
+        container->show();
+        controls::FlexGrid& tab2 = *panel().grdUDF[2];
+        ASSERT_TRUE(panel().LoadPerson(mary, false));
+        const int deskRow = frmPerson::rowOfField(tab2, 15);
+        EXPECT_EQ(panel().txtPersonField[4]->text(), "ask desk");
+        EXPECT_EQ(tab2.TextMatrix(deskRow, 3), "12 A");
+
+        // An Apply of another field keeps both as stored, unrefused and unlogged.
+        int entries = host->detailLog().size();
+        panel().txtPersonField[3]->selectAll();
+        QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("B-2"));
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_FALSE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 3), "B-2");
+        EXPECT_EQ(stored(mary, 4), "ask desk");
+        EXPECT_EQ(stored(mary, 15), "12 A");
+        EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(3) 'Badge' changed from 'B-1' to 'B-2'"));
+
+        // Edited into another text that is no number: refused, nothing stored.
+        panel().txtPersonField[4]->selectAll();
+        QTest::keyClicks(panel().txtPersonField[4], QStringLiteral("ask"));
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_TRUE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 4), "ask desk");
+
+        // Replaced by numbers: stored, each entry naming the text it replaced.
+        frmShowList::Unload();
+        ASSERT_TRUE(panel().LoadPerson(mary, false));
+        panel().txtPersonField[4]->selectAll();
+        QTest::keyClicks(panel().txtPersonField[4], QStringLiteral("7"));
+        tab2.setTextMatrix(deskRow, 3, QStringLiteral("1012"));
+        entries = host->detailLog().size();
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_FALSE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 4), "7");
+        EXPECT_EQ(stored(mary, 15), "1012");
+        EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(4) 'Locker' changed from 'ask desk' to '7'",
+                                                            "UDF(15) 'Desk' changed from '12 A' to '1012'"));
+        // Back to "B-1" for the next case's first entry.
+        hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'B-1' where UserID = ? and FieldNo = 3"), {mary});
+    }
+}
+
 TEST_F(SaveTest, ANewPersonsEntriesCompareAgainstTheBlankRecordNotThePersonShownBefore)
 {
     defineField(8, UDFT_Text, {}, QStringLiteral("Cost Center"));
