@@ -29,10 +29,6 @@ QRect toTwips(const QRect& px)
 {
     return {pixelsToTwipsX(px.x()), pixelsToTwipsY(px.y()), pixelsToTwipsX(px.width()), pixelsToTwipsY(px.height())};
 }
-QRect toPixels(const QRect& tw)
-{
-    return {twipsToPixelsX(tw.x()), twipsToPixelsY(tw.y()), twipsToPixelsX(tw.width()), twipsToPixelsY(tw.height())};
-}
 
 QVariant intOrNull(bool has, int value) { return has ? QVariant(value) : QVariant(QMetaType(QMetaType::Int)); }
 
@@ -166,17 +162,17 @@ void Localizer::LoadCustomizations()
         QStringLiteral("select ControlName, Caption, LeftTwips, TopTwips, WidthTwips, HeightTwips "
                        "from LocalizerCustomizations where FormId = ?"),
         {formId_});
+    layout_.clear();
     while (!rs.EOF_()) {
-        if (QWidget* control = controlByKey(rs.Fields(0).toString())) {
+        const QString key = rs.Fields(0).toString();
+        if (QWidget* control = controlByKey(key)) {
             if (!rs.Fields(1).isNull()) setCaptionOf(control, rs.Fields(1).toString());
-            const bool hasPlace = !rs.Fields(2).isNull() && !rs.Fields(3).isNull();
-            const bool hasSize = !rs.Fields(4).isNull() && !rs.Fields(5).isNull();
-            const QRect px = toPixels(QRect(rs.Fields(2).toInt(), rs.Fields(3).toInt(), rs.Fields(4).toInt(), rs.Fields(5).toInt()));
-            if (control == form_) {
-                if (hasSize) control->resize(px.size());
-            } else {
-                if (hasPlace) control->move(px.topLeft());
-                if (hasSize) control->resize(px.size());
+            Layout stored;
+            if (!rs.Fields(2).isNull() && !rs.Fields(3).isNull()) stored.place = QPoint(rs.Fields(2).toInt(), rs.Fields(3).toInt());
+            if (!rs.Fields(4).isNull() && !rs.Fields(5).isNull()) stored.size = QSize(rs.Fields(4).toInt(), rs.Fields(5).toInt());
+            if (stored.place || stored.size) {
+                layout_.insert(key, stored);
+                ApplyStoredLayout(control);
             }
         }
         rs.MoveNext();
@@ -189,6 +185,18 @@ void Localizer::LoadCustomizations()
         designKey_->setContext(Qt::WindowShortcut);
         connect(designKey_, &QShortcut::activated, this, [this]() { designing_ ? EndDesign() : BeginDesign(); });
     }
+}
+
+bool Localizer::ApplyStoredLayout(QWidget* control) const
+{
+    if (!control) return false;
+    const auto it = layout_.constFind(keyOf(control));
+    if (it == layout_.cend()) return false;
+    // The window itself keeps the place its host gives it.
+    if (it->place && control != form_)
+        control->move(twipsToPixelsX(it->place->x()), twipsToPixelsY(it->place->y()));
+    if (it->size) control->resize(twipsToPixelsX(it->size->width()), twipsToPixelsY(it->size->height()));
+    return true;
 }
 
 void Localizer::BeginDesign()
@@ -237,7 +245,10 @@ void Localizer::ControlResized(QPointer<QWidget>& selectedLabel, StretchLib::MhS
 void Localizer::recordGeometry(QWidget* control)
 {
     if (!designing_ || !control) return;
-    pending_[keyOf(control)].twips = toTwips(control->geometry());
+    const QRect twips = toTwips(control->geometry());
+    pending_[keyOf(control)].twips = twips;
+    // Where the designer left it holds for the rest of the session, too, when the window lays out again.
+    layout_[keyOf(control)] = Layout{twips.topLeft(), twips.size()};
 }
 
 void Localizer::ChangeCaption(QWidget* control, const QString& caption)

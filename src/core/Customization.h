@@ -111,6 +111,11 @@ public:
     // A caption changed by the designer: applied now, stored by FinishDesign.
     void ChangeCaption(QWidget* control, const QString& caption);
 
+    // Puts a control back where the stored customisation, or the designer in this session, placed and
+    // sized it; false when nothing of its place or size is stored. A window that lays its controls out
+    // again after the customisation was loaded (on a resize) calls this last, so the site's layout wins.
+    bool ApplyStoredLayout(QWidget* control) const;
+
     // What a control shows as its caption, and setting it (buttons, labels, frames, the window itself).
     static QString captionOf(const QWidget* control);
     static bool setCaptionOf(QWidget* control, const QString& caption);
@@ -123,6 +128,10 @@ private:
     struct Change {
         std::optional<QString> caption;
         std::optional<QRect> twips;   // left, top, width, height
+    };
+    struct Layout {                   // twips; either half may be missing from a stored row
+        std::optional<QPoint> place;
+        std::optional<QSize> size;
     };
     QString keyOf(const QWidget* control) const;
     QWidget* controlByKey(const QString& key) const;
@@ -141,6 +150,7 @@ private:
     QPointer<StretchLib::MhStretch> handle_;
     QPointer<QShortcut> designKey_;
     QHash<QString, Change> pending_;
+    QHash<QString, Layout> layout_;
 };
 
 } // namespace PelmarkLocalizer
@@ -196,6 +206,8 @@ public:
     // the handle is parked): the windows that embed a person editor panel pass design mode on to it.
     // Errors there are reported as "<window>.Localizer_EnterDesignMode" / "….Localizer_ExitDesignMode".
     void setDesignModeRelay(std::function<void()> enter, std::function<void()> exit);
+    // See Localizer::ApplyStoredLayout.
+    bool applyStoredLayout(QWidget* control) const { return Localizer && Localizer->ApplyStoredLayout(control); }
 
     // Loads the stored customisation when the host has it switched on; the localizer is made Active
     // unless `activateWhen` says otherwise. Errors are reported as "<window>.LoadCustomResources".

@@ -197,6 +197,18 @@ QString ShownUdfValue(int type, const QString& stored)
     return date.isValid() ? UdfValueCodec::LocalDateText(date) : stored;
 }
 
+bool StoredUdfValueFitsType(int type, const QString& stored)
+{
+    switch (type) {
+    case setup::UDFT_Date: return UdfValueCodec::IsStoredDate(stored);
+    case setup::UDFT_Numeric:
+    case setup::UDFT_UniqueNumber:
+    case setup::UDFT_AutoUniqueNumber:
+    case setup::UDFT_AutoSequentialNumber: return UdfValueCodec::IsNumber(stored);
+    default: return true;
+    }
+}
+
 QColor UdfCaptionColor(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 int16_t GetNumberOfUDFs()

@@ -59,6 +59,10 @@ QString FetchConcatenatedUDFValues(int32_t CredentialId, const QString& FieldLis
 // month and the whole year, any other text (a date field's text that is no date in the stored form
 // included) unchanged.
 QString ShownUdfValue(int type, const QString& stored);
+// Whether a stored value is of its field's type: a date in the stored form for a date field, a number
+// for a number field (typed, unique or automatic); any value for the other types. Uniqueness is not
+// part of it.
+bool StoredUdfValueFitsType(int type, const QString& stored);
 // The colour of a field's caption from its stored RGB value (red in the low byte).
 QColor UdfCaptionColor(int32_t rgb);
 

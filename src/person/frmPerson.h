@@ -389,10 +389,11 @@ private:
     void LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, bool TemplateMode);
     bool LoadUDFs(int32_t HostUserId);
     void CacheGeneralTabUDFs();
-    // A date field's stored text that is no date in the stored form (left from before the field's type
-    // changed): shown as stored, and while the field shows it unchanged, the check passes it and a save
-    // writes it back as it was. Field numbers of the General tab and the grids alike.
-    void keepUndatedText(int fieldNo, int type, const QString& stored);
+    // A stored text its field's type refuses (left from before the field's type changed: no date in a
+    // date field, no number in a number field): shown as stored, and while the field shows it unchanged,
+    // the check passes it and a save writes it back as it was. Field numbers of the General tab and the
+    // grids alike.
+    void keepRefusedText(int fieldNo, int type, const QString& stored);
     bool isKeptUdfText(int fieldNo, const QString& value) const;
     // After a save: a kept text the operator replaced is kept no longer.
     void forgetReplacedKeptTexts();

@@ -18,6 +18,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 #include "typelib/DetailLogger.h"
 
 #include <QGroupBox>
@@ -141,22 +142,33 @@ void frmPerson::registerImageDesignControls()
 void frmPerson::layoutAdditionalImagesTab(int width, int height)
 {
     using person_layout::place;
+    // A place or size the site stored for one of these controls wins over the tab's own, here as after
+    // every resize; the frame's content follows the frame's stored size.
+    const auto keepStored = [this](QWidget& control) { return Customization && Customization->applyStoredLayout(&control); };
     const int bottom = height - person_layout::FooterHeight - 60;
     const int listWidth = std::max(2000, width / 2 - 90);
     place(*lvwImageCaptions, 60, 360, listWidth, std::max(600, bottom - 360));
+    keepStored(*lvwImageCaptions);
     const int frameLeft = 60 + listWidth + 60;
-    const int frameWidth = std::max(2000, width - frameLeft - 60);
-    const int frameHeight = std::max(1800, bottom - 60);
+    int frameWidth = std::max(2000, width - frameLeft - 60);
+    int frameHeight = std::max(1800, bottom - 60);
     place(*fraAdditionaImage, frameLeft, 60, frameWidth, frameHeight);
+    if (keepStored(*fraAdditionaImage)) {
+        frameWidth = platform::window::pixelsToTwipsX(fraAdditionaImage->width());
+        frameHeight = platform::window::pixelsToTwipsY(fraAdditionaImage->height());
+    }
     const int inner = frameWidth - 240;
     const int buttonsTop = frameHeight - 420;
     const int descriptionTop = buttonsTop - 360;
     place(*ltxAdditionalImage, 120, 300, inner, std::max(600, descriptionTop - 360));
-    if (auto* label = fraAdditionaImage->findChild<QLabel*>(QStringLiteral("lblImageDescription")))
-        place(*label, 120, descriptionTop + 30, 1000, 270);
+    if (Label3[1]) {
+        place(*Label3[1], 120, descriptionTop + 30, 1000, 270);
+        keepStored(*Label3[1]);
+    }
     place(*txtImageDescription, 1150, descriptionTop, std::max(600, inner - 1030), 300);
     place(*cmdUpdateAdditionalImage, 120, buttonsTop, 1500, 330);
     place(*cmdDelete, 1700, buttonsTop, 1500, 330);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtImageDescription, cmdUpdateAdditionalImage, cmdDelete}) keepStored(*w);
 }
 
 // ---- Loading the list ----

@@ -121,8 +121,8 @@ bool frmPerson::ValidateUDFS()
             };
             step(5);
             if (applied && !s_.IsTemplateMode && required && value.isEmpty()) addRow(requiredReason);
-            // A text kept from before the field became a date field is left to the operator to replace.
-            if (type == setup::UDFT_Date && isKeptUdfText(fieldNo, value)) continue;
+            // A text kept from before the field's type changed is left to the operator to replace.
+            if (isKeptUdfText(fieldNo, value)) continue;
             step(6);
             QString reason;
             const bool fits = ValidateUDF(fieldNo, type, value, reason, s_.IsTemplateMode);

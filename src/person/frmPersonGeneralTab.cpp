@@ -250,7 +250,7 @@ bool frmPerson::LoadUDFs(int32_t HostUserId)
                 combo->setEditText(value);
             } else if (auto* box = qobject_cast<controls::TextBox*>(c)) {
                 box->setText(mPublic::ShownUdfValue(type, value));
-                keepUndatedText(n, type, value);
+                keepRefusedText(n, type, value);
             }
             CacheGeneralTabUDFs();
             if (!s_.IsTemplateMode)
@@ -278,10 +278,9 @@ void frmPerson::CacheGeneralTabUDFs()
     });
 }
 
-void frmPerson::keepUndatedText(int fieldNo, int type, const QString& stored)
+void frmPerson::keepRefusedText(int fieldNo, int type, const QString& stored)
 {
-    if (type == setup::UDFT_Date && !stored.trimmed().isEmpty() && !UdfValueCodec::IsStoredDate(stored))
-        keptUdfTexts_[fieldNo] = stored;
+    if (!stored.trimmed().isEmpty() && !mPublic::StoredUdfValueFitsType(type, stored)) keptUdfTexts_[fieldNo] = stored;
 }
 
 bool frmPerson::isKeptUdfText(int fieldNo, const QString& value) const

@@ -158,7 +158,7 @@ bool frmPerson::LoadUDFGrid(int32_t HostUserId, FlexGrid& grid, bool NewRecord)
             } else {
                 const QString stored = rs.Fields(QStringLiteral("Value")).toString();
                 value = mPublic::ShownUdfValue(type, stored);
-                keepUndatedText(fieldNo, type, stored);
+                keepRefusedText(fieldNo, type, stored);
             }
             grid.setTextMatrix(i, kValueCol, value);
             grid.setRowData(i, type);

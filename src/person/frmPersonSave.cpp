@@ -285,8 +285,8 @@ bool frmPerson::SaveUDF(int32_t UserId, int16_t FieldNo, const QString& Value)
         rs.Close();
         step(2);
         QString stored = Value;
-        // The kept text goes back exactly as it was stored, never read as a date of the workstation.
-        if (type == setup::UDFT_Date && isKeptUdfText(FieldNo, Value)) {
+        // A kept text goes back exactly as it was stored, never read as a date of the workstation.
+        if (isKeptUdfText(FieldNo, Value)) {
             stored = keptUdfTexts_.value(FieldNo);
         } else if (type == setup::UDFT_Date) {
             const QDate date = UdfValueCodec::ReadLocalDate(Value);

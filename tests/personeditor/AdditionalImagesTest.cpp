@@ -4,10 +4,15 @@
 #include "PersonImagesFixture.h"
 
 #include "core/AppState.h"
+#include "core/Customization.h"
+#include "support/DesignerInput.h"
 #include "platform/controls/ListView.h"
 #include "typelib/DetailLogger.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -360,6 +365,89 @@ TEST_F(AdditionalImagesTest, AnAdditionalImageThatCannotBeStoredFailsTheWholeSav
     EXPECT_EQ(imageRows(), images);
     EXPECT_TRUE(host->detailLog().isEmpty());
     EXPECT_TRUE(panel().HasRecordChanged());
+}
+
+// The tab lays its controls out again whenever the panel is sized; what a site stored for them wins.
+class AdditionalImagesDesignTest : public AdditionalImagesTest {
+protected:
+    AdditionalImagesDesignTest() { options.settings.enableCustomize = true; }
+    // The tab shown with an item that has an image, so its description and both buttons can be used.
+    void openTab()
+    {
+        ASSERT_TRUE(panel().LoadPerson(person, false));
+        container->show();
+        panel().tabsPerson->setSelectedItem(panel().tabsPerson->Tabs().Item(QStringLiteral("k12")));
+        select(31);
+        ASSERT_TRUE(panel().cmdDelete->isEnabled());
+    }
+    QVector<QWidget*> designable()
+    {
+        return {panel().lvwImageCaptions, panel().fraAdditionaImage, panel().Label3[0], panel().Label3[1],
+                panel().txtImageDescription, panel().cmdUpdateAdditionalImage, panel().cmdDelete};
+    }
+    // The designer's handle around the control, picked by a click as the operator picks it.
+    StretchLib::MhStretch& pick(QWidget* control)
+    {
+        QTest::mouseClick(control, Qt::LeftButton);
+        StretchLib::MhStretch& handle = *panel().Customization->MhStretch1;
+        EXPECT_EQ(handle.target(), control);
+        return handle;
+    }
+};
+
+TEST_F(AdditionalImagesDesignTest, EveryControlMovedInDesignModeKeepsItsPlaceThroughResizesAndAReopen)
+{
+    openTab();
+    // Dragged 20 pixels right and 10 down, each in turn, and stored when design mode ends.
+    QMap<QString, QRect> moved;
+    panel().EnterDesignMode();
+    for (QWidget* control : designable()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        ASSERT_TRUE(control->isVisible());
+        const QRect before = control->geometry();
+        testsupport::dragDesignHandle(pick(control), QPoint(20, 10));
+        EXPECT_EQ(control->geometry(), before.translated(20, 10));
+        moved[control->objectName()] = control->geometry();
+    }
+    panel().ExitDesignMode();
+    const auto expectMoved = [&](const char* when) {
+        for (QWidget* control : designable())
+            EXPECT_EQ(control->geometry(), moved.value(control->objectName())) << when << ": " << control->objectName().toStdString();
+    };
+    panel().InitTabContainers();
+    expectMoved("sized again");
+
+    panel_ = makePanel();
+    openTab();
+    expectMoved("reopened");
+    panel().InitTabContainers();
+    expectMoved("reopened and sized again");
+}
+
+TEST_F(AdditionalImagesDesignTest, TheFramesContentFollowsTheFramesStoredSize)
+{
+    openTab();
+    QGroupBox& frame = *panel().fraAdditionaImage;
+    const auto fromBottom = [&frame](QWidget* w) { return frame.height() - w->y(); };
+    const int buttonFromBottom = fromBottom(panel().cmdDelete), descriptionFromBottom = fromBottom(panel().txtImageDescription);
+    const int height = frame.height();
+    panel().EnterDesignMode();
+    StretchLib::MhStretch& handle = pick(&frame);
+    // The handle's grip in its lower right corner resizes what it holds.
+    const QPoint grip(handle.width() - 3, handle.height() - 3);
+    QTest::mousePress(&handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&handle, grip + QPoint(0, 60));
+    QTest::mouseRelease(&handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+    ASSERT_EQ(frame.height(), height + 60);
+    panel().ExitDesignMode();
+
+    panel_ = makePanel();
+    openTab();
+    QGroupBox& reopened = *panel().fraAdditionaImage;
+    EXPECT_EQ(reopened.height(), height + 60);
+    // The buttons and the description stay at the frame's foot, where they stood before.
+    EXPECT_NEAR(reopened.height() - panel().cmdDelete->y(), buttonFromBottom, 1);
+    EXPECT_NEAR(reopened.height() - panel().txtImageDescription->y(), descriptionFromBottom, 1);
 }
 
 } // namespace

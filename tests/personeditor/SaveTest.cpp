@@ -937,55 +937,78 @@ TEST_F(SaveTest, TheFurtherTabsAreStoredAndLoggedInGridOrderAfterTheGeneralTab)
     EXPECT_EQ(stored(mary, 17), "D-9");
 }
 
-TEST_F(SaveTest, ADateFieldsStoredTextThatIsNoDateIsKeptUntilTheOperatorReplacesIt)
+TEST_F(SaveTest, AStoredTextItsFieldsTypeRefusesIsKeptUntilTheOperatorReplacesIt)
 {
-    // Texts from before the fields became date fields: one that is no date at all, and one in an older
-    // form that a day-first workstation would read as another day.
+    // Texts from before the fields' type changed, on the General tab and in a grid. The date case also
+    // holds a text in an older form that a day-first workstation would read as another day.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo > 14"));
-    hostDb().Execute(QStringLiteral("delete from UserDefinedFieldSetup where FieldNo > 14"));
-    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Expires', 7, 2)"));
-    hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'soon (ask HR)' where UserID = ? and FieldNo = 10"), {mary});
-    hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 15, '7/4/2011')"), {mary});
-    panel_ = makeActingPanel();
-    container->show();
-    controls::FlexGrid& tab2 = *panel().grdUDF[2];
-    const auto expires = [&]() -> QString { return tab2.TextMatrix(frmPerson::rowOfField(tab2, 15), 3); };
-    ASSERT_TRUE(panel().LoadPerson(mary, false));
-    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
-    EXPECT_EQ(expires(), "7/4/2011");
+    const struct {
+        const char* name;
+        int type;
+        QString general, grid;               // as stored
+        QString refusedEdit;                 // typed over the General tab's text
+        QString typed, gridTyped;            // the replacements
+        QString storedTyped, storedGrid;     // and how they are stored
+        QString shownTyped, shownGrid;       // and how the change log names them
+    } cases[] = {
+        {"date", UDFT_Date, "soon (ask HR)", "7/4/2011", "soon", "31/1/2027", "1/2/2028", "2027-01-31", "2028-02-01",
+         "31/01/2027", "01/02/2028"},
+        {"number", UDFT_Numeric, "ask desk", "12 A", "ask", "7", "1012", "7", "1012", "7", "1012"},
+        {"unique number", UDFT_UniqueNumber, "ask desk", "12 A", "ask", "7", "1012", "7", "1012", "7", "1012"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmShowList::Unload();
+        hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'B-1' where UserID = ? and FieldNo = 3"), {mary});
+        hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo > 14 or (UserID = ? and FieldNo = 4)"), {mary});
+        hostDb().Execute(QStringLiteral("delete from UserDefinedFieldSetup where FieldNo > 14"));
+        defineField(4, c.type, {}, QStringLiteral("Locker"));
+        hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Desk', ?, 2)"),
+                         {c.type});
+        hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 4, ?), (?, 15, ?)"),
+                         {mary, c.general, mary, c.grid});
+        panel_ = makeActingPanel();
+        container->show();
+        controls::FlexGrid& tab2 = *panel().grdUDF[2];
+        ASSERT_TRUE(panel().LoadPerson(mary, false));
+        const int deskRow = frmPerson::rowOfField(tab2, 15);
+        EXPECT_EQ(panel().txtPersonField[4]->text(), c.general);
+        EXPECT_EQ(tab2.TextMatrix(deskRow, 3), c.grid);
 
-    // An Apply of another field keeps both as stored, unrefused and unlogged.
-    int entries = host->detailLog().size();
-    QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("2"));
-    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
-    EXPECT_FALSE(frmShowList::isLoaded());
-    EXPECT_EQ(stored(mary, 3), "B-12");
-    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
-    EXPECT_EQ(stored(mary, 15), "7/4/2011");
-    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(3) 'Badge' changed from 'B-1' to 'B-12'"));
-    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
-    EXPECT_EQ(expires(), "7/4/2011");
+        // An Apply of another field keeps both as stored, unrefused and unlogged.
+        int entries = host->detailLog().size();
+        QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("2"));
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_FALSE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 3), "B-12");
+        EXPECT_EQ(stored(mary, 4), c.general);
+        EXPECT_EQ(stored(mary, 15), c.grid);
+        EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(3) 'Badge' changed from 'B-1' to 'B-12'"));
+        EXPECT_EQ(panel().txtPersonField[4]->text(), c.general);
+        EXPECT_EQ(tab2.TextMatrix(deskRow, 3), c.grid);
 
-    // Edited into another text that is no date: refused like any other, nothing stored.
-    panel().txtPersonField[10]->selectAll();
-    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("soon"));
-    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
-    EXPECT_TRUE(frmShowList::isLoaded());
-    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
+        // Edited into another text its type refuses: refused like any other, nothing stored.
+        panel().txtPersonField[4]->selectAll();
+        QTest::keyClicks(panel().txtPersonField[4], c.refusedEdit);
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_TRUE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 4), c.general);
 
-    // Replaced by dates: stored as dates, each entry naming the text it replaced.
-    frmShowList::Unload();
-    ASSERT_TRUE(panel().LoadPerson(mary, false));
-    panel().txtPersonField[10]->selectAll();
-    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("31/1/2027"));
-    tab2.setTextMatrix(frmPerson::rowOfField(tab2, 15), 3, QStringLiteral("1/2/2028"));
-    entries = host->detailLog().size();
-    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
-    EXPECT_EQ(stored(mary, 10), "2027-01-31");
-    EXPECT_EQ(stored(mary, 15), "2028-02-01");
-    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(10) 'Joined' changed from 'soon (ask HR)' to '31/01/2027'",
-                                                        "UDF(15) 'Expires' changed from '7/4/2011' to '01/02/2028'"));
+        // Replaced: stored in the field's form, each entry naming the text it replaced.
+        frmShowList::Unload();
+        ASSERT_TRUE(panel().LoadPerson(mary, false));
+        panel().txtPersonField[4]->selectAll();
+        QTest::keyClicks(panel().txtPersonField[4], c.typed);
+        tab2.setTextMatrix(deskRow, 3, c.gridTyped);
+        entries = host->detailLog().size();
+        QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+        EXPECT_FALSE(frmShowList::isLoaded());
+        EXPECT_EQ(stored(mary, 4), c.storedTyped);
+        EXPECT_EQ(stored(mary, 15), c.storedGrid);
+        EXPECT_THAT(detailTexts().mid(entries),
+                    ElementsAre(QStringLiteral("UDF(4) 'Locker' changed from '%1' to '%2'").arg(c.general, c.shownTyped),
+                                QStringLiteral("UDF(15) 'Desk' changed from '%1' to '%2'").arg(c.grid, c.shownGrid)));
+    }
 }
 
 TEST_F(SaveTest, ANewPersonsEntriesCompareAgainstTheBlankRecordNotThePersonShownBefore)

@@ -284,12 +284,11 @@ TEST_F(TabsTest, TheNameImageAndAdditionalImageCaptionsArePickedMovedAndStored)
     }
     panel().ExitDesignMode();
 
-    // A new panel shows them where they were left; "Description:" moves with the frame's layout, which
-    // places it again whenever the tab is sized.
+    // A new panel shows them where they were left, also after the tab is sized again.
     panel_ = makePanel();
     ASSERT_TRUE(panel().LoadPerson(mary, false));
-    for (const auto& [tab, label] : labels())
-        if (label != panel().Label3[1]) EXPECT_EQ(label->x(), moved.value(label->objectName())) << label->text().toStdString();
+    panel().InitTabContainers();
+    for (const auto& [tab, label] : labels()) EXPECT_EQ(label->x(), moved.value(label->objectName())) << label->text().toStdString();
 }
 
 } // namespace
