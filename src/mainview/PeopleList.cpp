@@ -117,16 +117,10 @@ void fillPersonRow(const PersonRowLayout& layout, controls::ListItem& row, const
 // an index seek per person and field, several times the read of the persons themselves).
 void readPersonRows(controls::ListView& list, hostapi::PersonQuery& query, controls::ListRowsBuilder& rows)
 {
-    const PersonColumns columns(list.ColumnHeaders());
-    // Read in the order the list sorts by, so that its sort at the end of the fill moves nothing.
-    const int sortKey = list.SortKey();
-    const PeopleRowsOrder order = sortKey == 0                      ? PeopleRowsOrder::LastName
-                                  : sortKey == columns.firstName  ? PeopleRowsOrder::FirstName
-                                  : sortKey == columns.middleName ? PeopleRowsOrder::MiddleName
-                                                                  : PeopleRowsOrder::Unordered;
-    const hostapi::BoundSql persons = PeopleRowsStatement(query, order, list.SortOrder() == controls::lvwDescending);
+    const hostapi::BoundSql persons = PeopleRowsStatement(query);
     if (persons.isEmpty()) return;
     std::unique_ptr<adodb::RowStream> stream = core::DB().Stream(persons.Text, persons.Parameters);
+    const PersonColumns columns(list.ColumnHeaders());
     const bool summary = core::ShowUDFSummary;
     // Rows by person id for the merge; a person listed twice has its rows chained.
     QHash<qint64, int> rowOf;
@@ -244,27 +238,15 @@ void LoadPeopleListV3(controls::ListView& list, hostapi::PersonQuery& query, boo
     });
 }
 
-hostapi::BoundSql PeopleRowsStatement(hostapi::PersonQuery& query, PeopleRowsOrder order, bool Descending)
+hostapi::BoundSql PeopleRowsStatement(hostapi::PersonQuery& query)
 {
     hostapi::QueryParts parts;
     query.GetQueryParts(parts);
     if (parts.From.isEmpty()) return {};
     // The scope's From and Where; joins of field values that it may carry are not read, so the
     // engines leave them out.
-    QString sql = QStringLiteral("select Users.LastName, Users.FirstName, Users.MiddleName, Users.HostUserId ") + parts.From + parts.Where;
-    const char* column = order == PeopleRowsOrder::LastName     ? "LastName"
-                         : order == PeopleRowsOrder::FirstName  ? "FirstName"
-                         : order == PeopleRowsOrder::MiddleName ? "MiddleName"
-                                                                : nullptr;
-    if (column) {
-        // The list shows a missing name as the empty text and compares code by code after folding the
-        // letter case; PostgreSQL would otherwise compare by the database's locale and put nulls last.
-        const bool postgres = core::DB().engine() == adodb::Engine::PostgreSQL;
-        sql += QStringLiteral(" order by lower(coalesce(Users.%1, ''))%2%3, Users.HostUserId")
-                   .arg(QLatin1String(column), postgres ? QStringLiteral(" collate \"C\"") : QString(),
-                        Descending ? QStringLiteral(" desc") : QString());
-    }
-    return {sql, parts.Parameters()};
+    return {QStringLiteral("select Users.LastName, Users.FirstName, Users.MiddleName, Users.HostUserId ") + parts.From + parts.Where,
+            parts.Parameters()};
 }
 
 hostapi::BoundSql FieldValuesStatement(hostapi::PersonQuery& query, int PersonCount)

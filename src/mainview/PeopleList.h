@@ -39,17 +39,11 @@ inline constexpr int PeopleListUDFColumns = 14;
 // and the status bar is recounted, also after an error.
 void LoadPeopleListV3(controls::ListView& list, hostapi::PersonQuery& query, bool NoSpecialRows);
 
-// The name column whose order the persons are read in: its text folded to one letter case, as the
-// list compares, ties by HostUserId. A list sorted on that column then finds its rows in order already.
-enum class PeopleRowsOrder { Unordered, LastName, FirstName, MiddleName };
-
 // The statements of a fill, read in bulk. The persons of the query's scope (LastName, FirstName,
-// MiddleName, HostUserId) in the order asked; and the values of user-defined fields 1 to 14 (UserID,
-// FieldNo, Value) of the PersonCount persons of that scope, merged by person: on SQLite, when they are
-// most of the site, those of everyone (one pass over the table costs less than a seek per person).
-// Empty without a scope.
-hostapi::BoundSql PeopleRowsStatement(hostapi::PersonQuery& query, PeopleRowsOrder order = PeopleRowsOrder::LastName,
-                                      bool Descending = false);
+// MiddleName, HostUserId); and the values of user-defined fields 1 to 14 (UserID, FieldNo, Value) of
+// the PersonCount persons of that scope, merged by person: on SQLite, when they are most of the site,
+// those of everyone (one pass over the table costs less than a seek per person). Empty without a scope.
+hostapi::BoundSql PeopleRowsStatement(hostapi::PersonQuery& query);
 hostapi::BoundSql FieldValuesStatement(hostapi::PersonQuery& query, int PersonCount);
 
 // Refresh False appends the columns of user-defined fields 1 to 14 (keys "UDF1" … "UDF14"); True gives

@@ -13,7 +13,6 @@
 #include <QItemSelectionModel>
 #include <QTest>
 #include <QTreeView>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -208,40 +207,6 @@ TEST_F(ListViewTest, RowsAlreadyInOrderStayAndOthersAreSorted)
         list.setSortKey(0);
         list.setSortOrder(c.order);
         for (const QString& t : c.added) addPerson(t, {}, 1);
-        list.setSorted(true);
-        EXPECT_EQ(texts(), c.sorted);
-        EXPECT_EQ(shown(0), c.sorted);
-    }
-}
-
-// Rows built in bulk in the list's order are taken as they are; a change made to them before the list
-// sorts (a text changed, a row added or inserted), or another direction, is still sorted.
-TEST_F(ListViewTest, RowsBuiltInOrderAreSortedStillAfterAChange)
-{
-    struct Case {
-        const char* change;
-        ListSortOrder order;
-        std::function<void()> act;
-        QStringList sorted;
-    } cases[] = {
-        {"none", lvwAscending, [] {}, {"a", "B", "c", "D"}},
-        {"other direction", lvwDescending, [] {}, {"D", "c", "B", "a"}},
-        {"text", lvwAscending, [&] { list.ListItems().Item(1).setText("z"); }, {"B", "c", "D", "z"}},
-        {"row added", lvwAscending, [&] { list.ListItems().Add(0, {}, "b"); }, {"a", "B", "b", "c", "D"}},
-        {"row inserted", lvwAscending, [&] { list.ListItems().Add(2, {}, "e"); }, {"a", "B", "c", "D", "e"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
-        list.setSorted(false);
-        list.ListItems().Clear();
-        list.setSortKey(0);
-        list.setSortOrder(c.order);
-        {
-            ListRowsBuilder rows(list);
-            for (const char* t : {"a", "B", "c", "D"}) rows.add(t, 1, 1);
-            rows.commit();
-        }
-        c.act();
         list.setSorted(true);
         EXPECT_EQ(texts(), c.sorted);
         EXPECT_EQ(shown(0), c.sorted);

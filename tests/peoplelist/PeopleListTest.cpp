@@ -116,40 +116,35 @@ TEST_F(PeopleListTest, PersonRowsShowNamesIdAndFieldValuesWithTheSummary)
     }
 }
 
-// The persons are read in the order of the list's sort column, its text folded to one letter case as the
-// list compares (a missing name as the empty text, ties by id), so the list's own sort finds them in place;
-// the filled list shows the same order as a sort of the unordered rows would.
-TEST_F(PeopleListTest, PersonsAreReadInTheOrderTheListSortsBy)
+// A fill ends in the order of the list's sort column and direction, the column's text compared without
+// regard to letter case (a missing name as the empty text); a refill into the rows of the previous fill
+// gives the same.
+TEST_F(PeopleListTest, PersonsStandInTheOrderOfTheSortColumn)
 {
-    const int32_t bakerToo = addPerson(QStringLiteral("baker"), QStringLiteral("al"), QStringLiteral("b"), {group});
+    const int32_t bakerToo = addPerson(QStringLiteral("bakes"), QStringLiteral("alf"), QStringLiteral("b"), {group});
     const int32_t bird = addPerson(QStringLiteral("B_ird"), QStringLiteral("Ann"), QStringLiteral("A"), {group});
     const int32_t nameless = addPerson(QStringLiteral("x"), QStringLiteral("Zack"), QStringLiteral("c"), {group});
     hostDb().Execute(QStringLiteral("update Users set LastName = null where HostUserId = ?"), {nameless});
+    hostDb().Execute(QStringLiteral("update Users set MiddleName = 'Ab' where HostUserId = ?"), {able});
+    hostDb().Execute(QStringLiteral("update Users set MiddleName = 'ac' where HostUserId = ?"), {baker});
     struct Case {
         int sortKey;   // 0 the last name, 1 the first, 2 the middle name
         controls::ListSortOrder order;
-        PeopleRowsOrder read;
         QVector<int32_t> persons;
     } cases[] = {
-        {0, controls::lvwAscending, PeopleRowsOrder::LastName, {nameless, able, bird, baker, bakerToo, zed}},
-        {0, controls::lvwDescending, PeopleRowsOrder::LastName, {zed, baker, bakerToo, bird, able, nameless}},
-        {1, controls::lvwAscending, PeopleRowsOrder::FirstName, {able, bakerToo, bird, baker, nameless, zed}},
-        {2, controls::lvwAscending, PeopleRowsOrder::MiddleName, {able, baker, bird, bakerToo, nameless, zed}},
+        {0, controls::lvwAscending, {nameless, able, bird, baker, bakerToo, zed}},
+        {0, controls::lvwDescending, {zed, bakerToo, baker, bird, able, nameless}},
+        {1, controls::lvwAscending, {able, bakerToo, bird, baker, nameless, zed}},
+        {2, controls::lvwAscending, {bird, able, baker, bakerToo, nameless, zed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("sort key %1 order %2").arg(c.sortKey).arg(int(c.order)).toStdString());
-        auto query = mPersonFolderSupport::NewPersonQuery();
-        mPersonFolderSupport::SetQueryFromNode(*query, tree->Nodes().Item(QStringLiteral("PG%1").arg(group)));
-        const hostapi::BoundSql sql = PeopleRowsStatement(*query, c.read, c.order == controls::lvwDescending);
-        QVector<int32_t> read;
-        for (adodb::Recordset rs = hostDb().Execute(sql.Text, sql.Parameters); !rs.EOF_(); rs.MoveNext())
-            read.append(rs.Fields(QStringLiteral("HostUserId")).toInt());
-        EXPECT_EQ(read, c.persons);
-
         list->setSortKey(c.sortKey);
         list->setSortOrder(c.order);
-        fill(QStringLiteral("PG%1").arg(group), true);
-        EXPECT_EQ(tagsOf(*list), c.persons);
+        for (int refill = 0; refill < 2; ++refill) {
+            fill(QStringLiteral("PG%1").arg(group), true);
+            EXPECT_EQ(tagsOf(*list), c.persons) << refill;
+        }
     }
 }
 

@@ -124,18 +124,13 @@ struct ListView::Impl {
 
     std::vector<std::shared_ptr<RowData>> rows;   // list order; the tail beyond `published` is not yet in the model
     // Rows of the last Clear that nothing else refers to, for a ListRowsBuilder to write its rows into,
-    // taken from spareNext on in their old list order: a refill of the same rows in the same order then
-    // walks their memory in the order it was allocated, not across it.
+    // taken from spareNext on in the order of their memory: a sorted list holds its rows scattered over
+    // the memory they were made in, and a refill that wrote them in list order would wait on memory at
+    // every row.
     std::vector<std::shared_ptr<RowData>> spare;
     size_t spareNext = 0;
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
-    // Rows [inOrderFrom, inOrderTo) came in one bulk build whose texts were added in ascending (Up) or
-    // descending (Down) order: the sort at the end of a fill need not walk them again. Any change of
-    // a row's place or values forgets it.
-    int inOrderFrom = 0, inOrderTo = 0;
-    bool inOrderUp = false, inOrderDown = false;
-    void forgetOrder() { inOrderFrom = inOrderTo = 0; }
     bool flushQueued = false;
     QHash<QString, RowData*> byKey;
     // The Tag index is built at the first look-up by Tag and kept from then on, so that a fill of many
@@ -169,11 +164,7 @@ struct ListView::Impl {
     explicit Impl(ListView* owner) : q(owner) {}
 
     // ---- positions ----
-    void markDirty(int from)
-    {
-        dirtyFrom = std::min(dirtyFrom, from);
-        forgetOrder();
-    }
+    void markDirty(int from) { dirtyFrom = std::min(dirtyFrom, from); }
     void renumber() const
     {
         auto* self = const_cast<Impl*>(this);
@@ -212,7 +203,6 @@ struct ListView::Impl {
     bool isPublished(const RowData& r) const { return posOf(r) < published; }
     void rowChanged(const RowData& r)
     {
-        forgetOrder();
         const int p = posOf(r);
         if (p < published && !columns.empty())
             emit model->dataChanged(model->index(p, 0), model->index(p, static_cast<int>(columns.size()) - 1));
@@ -253,17 +243,10 @@ struct ListView::Impl {
         if (n == 0) return;
         renumber();
         const bool down = sortOrder == lvwDescending;
-        // Rows already in order (the query read them so) stay as they are: nothing moves, and no keys
+        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and no keys
         // are built for them.
-        const bool known = sortKey == 0 && inOrderTo > inOrderFrom && (down ? inOrderDown : inOrderUp);
-        const int knownFrom = inOrderFrom, knownTo = inOrderTo;
-        forgetOrder();
         bool inOrder = true;
         for (int i = 1; i < n && inOrder; ++i) {
-            if (known && i > knownFrom && i < knownTo) {
-                i = knownTo - 1;   // the next compares the last known row with the one after it
-                continue;
-            }
             const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]), sortText(*rows[static_cast<size_t>(i)]));
             inOrder = down ? c >= 0 : c <= 0;
         }
@@ -493,12 +476,12 @@ struct ListView::Impl {
         releaseRows(std::move(spare));
         spare.clear();
         spareNext = 0;
-        forgetOrder();
         spare.reserve(rows.size());
         for (auto& r : rows) {
             r->owner = nullptr;
             if (r.use_count() == 1) spare.push_back(std::move(r));
         }
+        std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return std::less<RowData*>()(a.get(), b.get()); });
         rows.clear();
         byKey.clear();
         dropTagIndex();
@@ -1448,11 +1431,6 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         r.bold = false;
     }
     assignUtf8(row->text, text);
-    if (!rows_.empty() && (ascending_ || descending_)) {
-        const int c = ListView::Impl::foldedCompare(rows_.back()->text, row->text);
-        if (c > 0) ascending_ = false;
-        if (c < 0) descending_ = false;
-    }
     row->tag = tag;
     ListView::Impl::setTagKey(*row, tag);
     row->icon = smallIcon;
@@ -1482,13 +1460,6 @@ void ListRowsBuilder::commit()
         d->rows.push_back(std::move(row));
     }
     rows_.clear();
-    if (ascending_ || descending_) {
-        d->inOrderFrom = count;
-        d->inOrderTo = static_cast<int>(d->rows.size());
-        d->inOrderUp = ascending_;
-        d->inOrderDown = descending_;
-    }
-    ascending_ = descending_ = true;
     // Rows of the last Clear left over go now, on the worker when there are many.
     releaseRows(std::move(d->spare));
     d->spare.clear();

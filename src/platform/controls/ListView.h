@@ -173,9 +173,6 @@ private:
     ListView& list_;
     std::vector<std::shared_ptr<detail::RowData>> rows_;
     size_t subItems_ = 0;
-    // Whether the texts came in order so far, checked as each row is added (while the previous text
-    // is still at hand), so that a sorted list need not walk the rows again to find them in order.
-    bool ascending_ = true, descending_ = true;
 };
 
 class ListView : public Control {
