@@ -243,11 +243,12 @@ struct ListView::Impl {
         if (n == 0) return;
         renumber();
         const bool down = sortOrder == lvwDescending;
-        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and no keys
-        // are built for them.
+        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and
+        // no keys are built for them.
         bool inOrder = true;
         for (int i = 1; i < n && inOrder; ++i) {
-            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]), sortText(*rows[static_cast<size_t>(i)]));
+            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]),
+                                        sortText(*rows[static_cast<size_t>(i)]));
             inOrder = down ? c >= 0 : c <= 0;
         }
         if (inOrder) {
@@ -481,7 +482,8 @@ struct ListView::Impl {
             r->owner = nullptr;
             if (r.use_count() == 1) spare.push_back(std::move(r));
         }
-        std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return std::less<RowData*>()(a.get(), b.get()); });
+        std::sort(spare.begin(), spare.end(),
+                  [](const auto& a, const auto& b) { return std::less<RowData*>()(a.get(), b.get()); });
         rows.clear();
         byKey.clear();
         dropTagIndex();
