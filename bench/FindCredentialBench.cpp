@@ -38,7 +38,7 @@ void fill(adodb::Connection& c)
                   .arg(kCredentials)
                   .arg(vorka));
     c.CommitTrans();
-    c.Execute(pg ? QStringLiteral("analyze UserCredentials") : QStringLiteral("analyze"));
+    // No statistics are gathered: the searches are measured on the database as the program leaves it.
 }
 
 bench::Site& useSite(const QString& engine)
@@ -73,12 +73,11 @@ void readOne(adodb::Connection& c, const QString& sql, const QVariant& value)
 void Query(benchmark::State& state, QString engine, QString kind)
 {
     bench::Site& site = useSite(engine);
-    const QString column = kind == QStringLiteral("CARDNO") ? QStringLiteral("HostCardStamp") : QStringLiteral("VorkaCode");
-    const QString sql = QStringLiteral("select * from UserCredentials where %1 = ? and IsTemplate = 0").arg(column);
     int64_t k = 0;
     for (auto _ : state) {
         const int n = searched(k++);
-        readOne(*site.connection, sql, kind == QStringLiteral("CARDNO") ? stampOf(n) : vorkaOf(n));
+        const auto condition = credentialops::frmFindCard::SearchCondition(kind, kind == QStringLiteral("CARDNO") ? stampOf(n) : vorkaOf(n));
+        readOne(*site.connection, credentialops::frmFindCard::ResultStatement(condition), condition.values.value(0));
     }
 }
 

@@ -68,7 +68,7 @@ void fillPersons(adodb::Connection& c, int n)
                              "select 100 + n, f, 'Value ' || f || '-' || ((n * 31) % 5000) from s cross join f"),
               {n});
     c.CommitTrans();
-    if (c.engine() == adodb::Engine::PostgreSQL) c.Execute(QStringLiteral("analyze"));
+    // No statistics are gathered: the list is measured on the database as the program leaves it.
 }
 
 bench::Site& siteFor(const QString& engine, int persons)

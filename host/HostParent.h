@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
 
 
@@ -20,13 +21,23 @@ public:
     void appendLog(const QString& line);
     // The command sets of one batch submitted to the controllers, listed beside the callback log.
     void appendCommandSets(const QStringList& lines);
+    // A help request of the component, with its topic, logged as the callbacks are.
+    void logHelpRequest(int32_t helpContext);
+    QString logText() const;
     // Asked when the operator closes the window: answers whether the host may close (the component agreed).
     std::function<bool()> onCloseRequested;
+    // While this workstation cannot read the other workstations' changes, the window says so above its
+    // logs; the log records when delivery stopped (with the database's reason) and when it came back.
+    void deliveryStopped(const QString& reason);
+    void deliveryResumed();
+    // The warning line (hidden while delivery reads).
+    QLabel* deliveryWarning() const { return deliveryWarning_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QLabel* deliveryWarning_;
     QPlainTextEdit* log_;
     QPlainTextEdit* commandSets_;
 };

@@ -15,9 +15,9 @@ HostSettings HostSettings::defaults()
     return s;
 }
 
-HostSettings HostSettings::load(const QString& file)
+HostSettings HostSettings::load(const QString& file, const HostSettings& base)
 {
-    HostSettings s = defaults();
+    HostSettings s = base;
     if (file.isEmpty() || !QFileInfo::exists(file)) return s;
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Host"));

@@ -31,8 +31,9 @@ struct HostSettings {
 
     // The machine's own name as computer name, the rest as above.
     static HostSettings defaults();
-    // Reads the [Host] section of an INI file over the defaults; a missing file gives the defaults.
-    static HostSettings load(const QString& file);
+    // Reads the [Host] section of an INI file over `base` (the defaults unless given): what the file leaves
+    // out keeps base's value, and a missing file gives base.
+    static HostSettings load(const QString& file, const HostSettings& base = defaults());
     bool save(const QString& file) const;
 };
 

@@ -1,6 +1,7 @@
 #include "host/PersonSearchDialogs.h"
 
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,6 +23,7 @@ dlgPersonSearch::dlgPersonSearch(QWidget* owner, const QString& title, const QVe
                                  bool refine)
     : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgPersonSearch"));
     setWindowTitle(title);
     setModal(true);
@@ -129,6 +131,7 @@ void dlgPersonSearch::cmdSave_Click()
 
 dlgSavedPersonSearches::dlgSavedPersonSearches(QWidget* owner, bool refine) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgSavedPersonSearches"));
     setWindowTitle(refine ? QStringLiteral("Saved Searches - Refine Previous Search") : QStringLiteral("Saved Searches"));
     setModal(true);

@@ -22,4 +22,8 @@ void syncKeySequence(adodb::Connection& connection, const QString& table, const 
 // True when the table exists in the connection's database.
 bool tableExists(adodb::Connection& connection, const QString& table);
 
+// A value for a text column: a text the writer has not got is the empty text. A null QString would bind
+// Null, which the readers of the credential's text columns take for a damaged row.
+inline QString storedText(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 } // namespace host::sql

@@ -3,6 +3,7 @@
 #include "host/StandInHost.h"
 #include "hostapi/OutsideObjects.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +15,7 @@ namespace host {
 
 DeviceConfigDialog::DeviceConfigDialog(int port, QWidget* owner) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgDeviceConfig"));
     setWindowTitle(QStringLiteral("Device Configuration"));
     auto* layout = new QVBoxLayout(this);

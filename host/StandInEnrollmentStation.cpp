@@ -4,6 +4,8 @@
 #include "platform/ui/Ui.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 
 namespace host {
 
@@ -32,15 +34,31 @@ bool isCode(const QByteArray& line)
     return true;
 }
 
+// The reader's status light: green while the port is open, red while it is not. The windows give the
+// control the room of a small picture, too little for the status text, which its tip and a double click
+// (the diagnostics) tell.
 class StatusControl : public QLabel {
 public:
     explicit StatusControl(StandInEnrollmentStation& station) : station_(&station)
     {
         setObjectName(QStringLiteral("EnrollmentStationStatus"));
-        setToolTip(kCaption);
         setFrameShape(QFrame::StyledPanel);
+        setAlignment(Qt::AlignCenter);
     }
     void detach() { station_ = nullptr; }
+    void showStatus(const QString& status, bool connected)
+    {
+        QPixmap light(12, 12);
+        light.fill(Qt::transparent);
+        QPainter painter(&light);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0x40, 0x40, 0x40));
+        painter.setBrush(connected ? QColor(0x2e, 0xa0, 0x43) : QColor(0xc8, 0x32, 0x32));
+        painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+        painter.end();
+        setPixmap(light);
+        setToolTip(status + QLatin1Char('\n') + kCaption);
+    }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -83,7 +101,7 @@ QWidget* StandInEnrollmentStation::widget()
 {
     if (!control_) {
         control_ = new StatusControl(*this);
-        control_->setText(status_);
+        static_cast<StatusControl*>(control_.data())->showStatus(status_, serial_.isOpen());
     }
     return control_;
 }
@@ -91,7 +109,7 @@ QWidget* StandInEnrollmentStation::widget()
 void StandInEnrollmentStation::setStatus(const QString& text)
 {
     status_ = text;
-    if (control_) control_->setText(text);
+    if (control_) static_cast<StatusControl*>(control_.data())->showStatus(text, serial_.isOpen());
 }
 
 void StandInEnrollmentStation::OpenPort(int16_t& Port)

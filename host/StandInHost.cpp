@@ -3,8 +3,12 @@
 #include "host/MessageText.h"
 #include "host/Operators.h"
 #include "host/WorkstationDelivery.h"
+#include "platform/process/Process.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <QtGlobal>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -198,11 +202,50 @@ StandInHost::StandInHost(const QString& connectionString, HostSettings settings)
         if (settings_.workstationId <= 0) settings_.workstationId = 1;
     }
     if (!currentHost()) currentHost() = this;
+
+    holderProcess_ = QSysInfo::machineHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+    try {
+        stampSession();
+    } catch (const platform::ComError& e) {
+        qWarning("The session of this workstation's locks is not known: %s", qPrintable(e.Description()));
+    }
+    // A new session after a reconnect: this host's locks name it from now on, so that they stay its own.
+    connection_->OnReopened([this] {
+        stampSession();
+        connection_->Execute(QStringLiteral("update ComponentLocks set HolderSession = ?, LeaseUntil = ?"
+                                            " where WorkStationName = ? and HolderProcess = ?"),
+                             {holderSession_, leaseEnd(), settings_.computerName, holderProcess_});
+    });
+    if (connection_->engine() == adodb::Engine::SQLite) {
+        leaseTimer_ = std::make_unique<QTimer>();
+        leaseTimer_->setInterval(kLockLeaseRenewSeconds * 1000);
+        leaseTimer_->callOnTimeout([this] {
+            // A busy database is asked again at the next turn; the lease outlasts several.
+            try {
+                RenewLockLeases();
+            } catch (const platform::ComError&) {
+            }
+        });
+        leaseTimer_->start();
+    }
 }
 
 StandInHost::~StandInHost()
 {
     if (currentHost() == this) currentHost() = nullptr;
+}
+
+bool StandInHost::ReopenIfLost()
+{
+    if (connection_->TransactionDepth() > 0 || SessionAnswers(*connection_)) return true;
+    try {
+        connection_->Close();
+        connection_->Open(connectionString_);
+        return true;
+    } catch (const platform::ComError& e) {
+        qWarning("The host's connection cannot be opened again: %s", qPrintable(e.Description()));
+        return false;
+    }
 }
 
 StandInHost* StandInHost::current() { return currentHost(); }
@@ -356,7 +399,7 @@ int32_t StandInHost::PermissionsGranted(int32_t listType, QVector<int32_t>& ids)
 
 hostapi::Security& StandInHost::security() { return *security_; }
 
-// ---- Record locks, held per computer ----
+// ---- Record locks, held per computer and process ----
 QString StandInHost::OperatorName()
 {
     auto rs = connection_->Execute(QStringLiteral("select OperatorName from HostOperators where OperatorId = ?"), {settings_.operatorId});
@@ -364,20 +407,92 @@ QString StandInHost::OperatorName()
     return name.isEmpty() ? QStringLiteral("Operator %1").arg(settings_.operatorId) : name;
 }
 
+bool StandInHost::holdsLock(const QString& computer, const QString& process) const
+{
+    // A lock that names no process was taken before locks named one: it is the computer's.
+    return computer == settings_.computerName && (process.isEmpty() || process == holderProcess_);
+}
+
+QDateTime StandInHost::leaseEnd() const { return QDateTime::currentDateTime().addSecs(kLockLeaseSeconds); }
+
+void StandInHost::stampSession()
+{
+    holderSession_.clear();
+    if (connection_->engine() != adodb::Engine::PostgreSQL) return;
+    auto rs = connection_->Execute(QStringLiteral("select pid, cast(extract(epoch from backend_start) * 1000000 as bigint)"
+                                                  " from pg_stat_activity where pid = pg_backend_pid()"));
+    if (!rs.EOF_()) holderSession_ = rs.Fields(0).toString() + QLatin1Char('/') + rs.Fields(1).toString();
+}
+
+bool StandInHost::lockHolderGone(const QString& process, const QString& session, const QVariant& leaseOver)
+{
+    if (process.isEmpty() || process == holderProcess_) return false;
+    // A process of this machine that has ended is gone at once.
+    const qsizetype slash = process.lastIndexOf(QLatin1Char('/'));
+    bool pidOk = false;
+    const qint64 pid = process.mid(slash + 1).toLongLong(&pidOk);
+    if (slash > 0 && pidOk && process.left(slash) == QSysInfo::machineHostName() && !platform::process::IsRunning(pid))
+        return true;
+    if (connection_->engine() == adodb::Engine::PostgreSQL) {
+        // The holder's server session: ended (a killed or cut-off workstation) when the server no longer has it.
+        const qsizetype split = session.indexOf(QLatin1Char('/'));
+        if (split <= 0) return false;
+        auto rs = connection_->Execute(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"
+                                                      " and cast(extract(epoch from backend_start) * 1000000 as bigint) = ?"),
+                                       {session.left(split).toLongLong(), session.mid(split + 1).toLongLong()});
+        return !rs.EOF_() && rs.Fields(0).toInt() == 0;
+    }
+    // SQLite has no sessions to ask about: the holder renews a lease while it runs.
+    return leaseOver.toInt() != 0;
+}
+
 bool StandInHost::ComponentIsLocked(int16_t type, int32_t rowId, QString& userName, QString& computerName)
 {
     return hostCall("ComponentIsLocked", [&] {
-        auto rs = connection_->Execute(QStringLiteral("select OperatorName, WorkStationName from ComponentLocks"
-                                                      " where ComponentID = ? and RowID = ?"),
-                                       {type, rowId});
-        if (rs.EOF_()) {
-            userName.clear();
-            computerName.clear();
-            return false;
+        // A lock whose holder is gone is removed and the record looked at again (another workstation may
+        // take it over at the same moment).
+        for (int attempt = 0;; ++attempt) {
+            auto rs = connection_->Execute(QStringLiteral("select OperatorName, WorkStationName, coalesce(HolderProcess, ''),"
+                                                          " coalesce(HolderSession, ''),"
+                                                          " case when LeaseUntil < ? then 1 else 0 end from ComponentLocks"
+                                                          " where ComponentID = ? and RowID = ?"),
+                                           {QDateTime::currentDateTime(), type, rowId});
+            if (rs.EOF_()) {
+                userName.clear();
+                computerName.clear();
+                return false;
+            }
+            const QString user = rs.Fields(0).toString();
+            const QString computer = rs.Fields(1).toString();
+            const QString process = rs.Fields(2).toString();
+            const QString session = rs.Fields(3).toString();
+            const QVariant leaseOver = rs.Fields(4);
+            rs.Close();
+            if (attempt < 3 && !holdsLock(computer, process) && lockHolderGone(process, session, leaseOver)) {
+                const int freed = connection_->ExecuteNonQuery(
+                    QStringLiteral("delete from ComponentLocks where ComponentID = ? and RowID = ? and WorkStationName = ?"
+                                   " and HolderProcess = ? and coalesce(HolderSession, '') = ?"),
+                    {type, rowId, computer, process, session});
+                if (freed > 0) {
+                    const QString held = QStringLiteral("type %1 held by %2 on %3 (%4)").arg(type).arg(user, computer, process);
+                    qInfo("Lock %s freed: its holder is gone", qPrintable(held));
+                    connection_->Execute(QStringLiteral("insert into HostDetailLog (EntryTime, OperatorId, WorkstationId, ComputerName,"
+                                                        " ActionTaken, ObjectType, ObjectId, ObjectName, Reason)"
+                                                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                         {QDateTime::currentDateTime(), settings_.operatorId, settings_.workstationId,
+                                          settings_.computerName, QStringLiteral("Lock taken over"),
+                                          QStringLiteral("ComponentLock"), rowId, held, QStringLiteral("Its holder is gone")});
+                }
+                continue;
+            }
+            userName = user;
+            // Another live process under this computer's name is another workstation: named so that
+            // the component does not take its lock for this computer's own.
+            computerName = computer == settings_.computerName && !holdsLock(computer, process)
+                ? QStringLiteral("%1 (process %2)").arg(computer, process.mid(process.lastIndexOf(QLatin1Char('/')) + 1))
+                : computer;
+            return true;
         }
-        userName = rs.Fields(0).toString();
-        computerName = rs.Fields(1).toString();
-        return true;
     });
 }
 
@@ -389,8 +504,10 @@ bool StandInHost::LockComponent(int16_t type, int32_t rowId, const QString& code
         if (ComponentIsLocked(type, rowId, user, computer)) return computer != settings_.computerName;
         try {
             connection_->Execute(QStringLiteral("insert into ComponentLocks (ComponentID, RowID, OperatorName, WorkStationName,"
-                                                " CodeRegion, LockedAt) values (?, ?, ?, ?, ?, ?)"),
-                                 {type, rowId, OperatorName(), settings_.computerName, codeRegion, QDateTime::currentDateTime()});
+                                                " CodeRegion, LockedAt, HolderProcess, HolderSession, LeaseUntil)"
+                                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 {type, rowId, OperatorName(), settings_.computerName, codeRegion, QDateTime::currentDateTime(),
+                                  holderProcess_, holderSession_, leaseEnd()});
         } catch (const platform::ComError&) {
             // Another workstation took it between the look and the insert: the unique key refused ours.
             if (ComponentIsLocked(type, rowId, user, computer)) return computer != settings_.computerName;
@@ -402,11 +519,12 @@ bool StandInHost::LockComponent(int16_t type, int32_t rowId, const QString& code
 
 bool StandInHost::ReleaseComponent(int16_t type, int32_t rowId)
 {
-    // Only this computer's lock is released; True when there was none to release.
+    // Only this host's lock is released; True when there was none to release.
     return hostCall("ReleaseComponent", [&] {
         const int released = connection_->ExecuteNonQuery(
-            QStringLiteral("delete from ComponentLocks where ComponentID = ? and RowID = ? and WorkStationName = ?"),
-            {type, rowId, settings_.computerName});
+            QStringLiteral("delete from ComponentLocks where ComponentID = ? and RowID = ? and WorkStationName = ?"
+                           " and coalesce(HolderProcess, '') in (?, '')"),
+            {type, rowId, settings_.computerName, holderProcess_});
         return released == 0;
     });
 }
@@ -414,15 +532,38 @@ bool StandInHost::ReleaseComponent(int16_t type, int32_t rowId)
 void StandInHost::ReleaseCodeRegion(int16_t type, const QString& codeRegion)
 {
     hostCall("ReleaseCodeRegion", [&] {
-        connection_->Execute(QStringLiteral("delete from ComponentLocks where ComponentID = ? and CodeRegion = ? and WorkStationName = ?"),
-                             {type, codeRegion, settings_.computerName});
+        connection_->Execute(QStringLiteral("delete from ComponentLocks where ComponentID = ? and CodeRegion = ? and WorkStationName = ?"
+                                            " and coalesce(HolderProcess, '') in (?, '')"),
+                             {type, codeRegion, settings_.computerName, holderProcess_});
     });
 }
 
 void StandInHost::ReleaseAllLocks()
 {
     hostCall("ReleaseAllLocks", [&] {
-        connection_->Execute(QStringLiteral("delete from ComponentLocks where WorkStationName = ?"), {settings_.computerName});
+        connection_->Execute(QStringLiteral("delete from ComponentLocks where WorkStationName = ?"
+                                            " and coalesce(HolderProcess, '') in (?, '')"),
+                             {settings_.computerName, holderProcess_});
+        // Those of another process under this computer's name go only when that process is gone.
+        struct Held {
+            int16_t type;
+            int32_t row;
+        };
+        QVector<Held> others;
+        for (auto rs = connection_->Execute(QStringLiteral("select ComponentID, RowID from ComponentLocks where WorkStationName = ?"),
+                                            {settings_.computerName});
+             !rs.EOF_(); rs.MoveNext())
+            others.append({int16_t(rs.Fields(0).toInt()), rs.Fields(1).toInt()});
+        QString user, computer;
+        for (const Held& h : others) ComponentIsLocked(h.type, h.row, user, computer);
+    });
+}
+
+void StandInHost::RenewLockLeases()
+{
+    hostCall("RenewLockLeases", [&] {
+        connection_->Execute(QStringLiteral("update ComponentLocks set LeaseUntil = ? where WorkStationName = ? and HolderProcess = ?"),
+                             {leaseEnd(), settings_.computerName, holderProcess_});
     });
 }
 
@@ -437,6 +578,7 @@ void StandInHost::recordRequest(const QString& request, int32_t argument)
 void StandInHost::ShowHelp(int32_t helpContext)
 {
     hostCall("ShowHelp", [&] { recordRequest(QStringLiteral("ShowHelp"), helpContext); });
+    if (onHelpRequested) onHelpRequested(helpContext);
 }
 
 void StandInHost::SendSyncData(const QString& component, int32_t action, const QVariant& data, const QVariant& workstationId)
@@ -590,11 +732,12 @@ QVector<StandInHost::ErrorEntry> StandInHost::errorLog()
 QVector<StandInHost::Lock> StandInHost::locks()
 {
     QVector<Lock> out;
-    for (auto rs = connection_->Execute(QStringLiteral("select ComponentID, RowID, OperatorName, WorkStationName, CodeRegion"
+    for (auto rs = connection_->Execute(QStringLiteral("select ComponentID, RowID, OperatorName, WorkStationName, CodeRegion,"
+                                                       " coalesce(HolderProcess, ''), coalesce(HolderSession, '')"
                                                        " from ComponentLocks order by ComponentID, RowID"));
          !rs.EOF_(); rs.MoveNext())
         out.append({int16_t(rs.Fields(0).toInt()), rs.Fields(1).toInt(), rs.Fields(2).toString(), rs.Fields(3).toString(),
-                    rs.Fields(4).toString()});
+                    rs.Fields(4).toString(), rs.Fields(5).toString(), rs.Fields(6).toString()});
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/adodb/Adodb.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     const HostSettings& settings() const { return settings_; }
     adodb::Connection& connection() { return *connection_; }
     QString connectionString() const { return connectionString_; }
+    // Opens the host's connection again when the server has ended its session (a server restart, an
+    // administrator ending the workstation's sessions) and no transaction of it is open; false when
+    // the session is still gone.
+    bool ReopenIfLost();
 
     // ---- NTConnection ----
     QString GRS(int32_t id, const QString& s1, const QString& s2, const QString& s3, const QString& s4, const QString& s5,
@@ -67,8 +72,20 @@ public:
 
     // The operator's name as the locks show it.
     QString OperatorName();
-    // Frees every lock held from this computer (at log-on and log-off of the workstation).
+    // Frees the locks this host holds, and those of this computer whose holding process is gone or that
+    // name no process (at log-on and log-off of the workstation). Another live process of the same
+    // computer name keeps its own.
     void ReleaseAllLocks();
+    // The holding process this host's locks name: "<machine>/<process id>".
+    const QString& lockHolderProcess() const { return holderProcess_; }
+    // What shows this host's database session alive in its locks: on PostgreSQL "<backend pid>/<start>",
+    // empty on SQLite (a lease shows it there).
+    const QString& lockHolderSession() const { return holderSession_; }
+    // Moves the lease of this host's locks on (a timer does it while the event loop runs). A lock whose
+    // lease has run out is taken over by the next workstation that asks for it.
+    void RenewLockLeases();
+    static constexpr int kLockLeaseSeconds = 120;
+    static constexpr int kLockLeaseRenewSeconds = 30;
 
     // ---- The host's records, read back from its tables (oldest first) ----
     struct AuditEvent {
@@ -87,6 +104,7 @@ public:
         int16_t componentId = 0;
         int32_t rowId = 0;
         QString operatorName, workStationName, codeRegion;
+        QString holderProcess, holderSession;
     };
     struct CommandSet {
         int32_t controllerId = 0;
@@ -125,6 +143,8 @@ public:
     bool batchOpen() const { return batchDepth_ > 0; }
     // Told of every batch of command sets once it is submitted (the host's window lists them).
     std::function<void(const Batch&)> onBatchSubmitted;
+    // Told of every help request with its topic, after it is recorded (the host's window logs them).
+    std::function<void(int32_t helpContext)> onHelpRequested;
 
     // The text of a software event: values 0 event number, 1 time, 2 operator id, 3 computer name,
     // 4 workstation id, 5 object type, 6 action, 7 object id, 8 object name (commas inside the texts
@@ -145,6 +165,11 @@ private:
     };
     void storeBatch(const QVector<PendingCommand>& commands, int32_t controllerCount);
     void recordRequest(const QString& request, int32_t argument);
+    // Locks.
+    void stampSession();
+    bool holdsLock(const QString& computer, const QString& process) const;
+    bool lockHolderGone(const QString& process, const QString& session, const QVariant& leaseUntil);
+    QDateTime leaseEnd() const;
 
     QString connectionString_;
     HostSettings settings_;
@@ -152,6 +177,8 @@ private:
     std::unique_ptr<HostSecurity> security_;
     std::unique_ptr<BatchControllers> controllers_;
     int batchDepth_ = 0;
+    QString holderProcess_, holderSession_;
+    std::unique_ptr<QTimer> leaseTimer_;
 };
 
 } // namespace host

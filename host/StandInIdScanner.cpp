@@ -3,6 +3,7 @@
 #include "host/StandInHost.h"
 #include "hostapi/OutsideObjects.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@ bool hasFolder(const QString& name) { return name.contains(u'/') || name.contain
 
 IdScannerDialog::IdScannerDialog(const QStringList& scans, const QString& preselected, QWidget* owner) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgIdScanner"));
     setWindowTitle(QStringLiteral("ID Scanner"));
     auto* layout = new QVBoxLayout(this);
@@ -153,12 +155,16 @@ void StandInIdScanner::Import(const QString& descriptionFile)
         return;
     }
     const QDir scans(folder_);
-    // A bare image name: the scanner writes that image into its photo folder.
+    // A bare image name: the scanner writes that image into its photo folder. The folder is the panel's
+    // working folder, so the copy gets a name of the scanner's own: a scan whose image is called like one
+    // of the panel's files (its "UserImage.tmp") must not replace it.
     auto deliverImage = [&](QString& name) {
         if (name.isEmpty() || hasFolder(name) || photoPath_.isEmpty()) return;
-        const QString target = QDir(photoPath_).filePath(name);
+        const QString own = QStringLiteral("IdScan-") + name;
+        const QString target = QDir(photoPath_).filePath(own);
         QFile::remove(target);
         QFile::copy(scans.filePath(name), target);
+        name = own;
     };
     deliverImage(scan.faceImage);
     deliverImage(scan.signatureImage);

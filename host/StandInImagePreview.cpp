@@ -3,6 +3,7 @@
 #include "hostapi/OutsideObjects.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ const bool registered = [] {
 
 ImageCaptureDialog::ImageCaptureDialog(bool signature, QWidget* owner) : QDialog(owner)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgImageCapture"));
     setWindowTitle(signature ? QStringLiteral("Capture Signature") : QStringLiteral("Capture Image"));
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +63,9 @@ ImageCaptureDialog::ImageCaptureDialog(bool signature, QWidget* owner) : QDialog
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons);
     cmdUse->setEnabled(false);
+    // Enter in the path box takes the path typed there; no button of the window presses itself on Enter.
+    for (QPushButton* b : {cmdBrowse.data(), cmdUse.data(), cmdNone.data(), cmdCancel.data()}) b->setAutoDefault(false);
+    connect(txtFile, &QLineEdit::returnPressed, this, [this] { chooseFile(filePath()); });
 
     connect(txtFile, &QLineEdit::textChanged, this, [this] { showPreview(); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {

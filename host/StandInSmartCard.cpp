@@ -35,9 +35,60 @@ QString readersFolder()
 }
 
 QString dateText(const QDateTime& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
-QDateTime dateOf(const QJsonValue& v) { return QDateTime::fromString(v.toString(), Qt::ISODate); }
 QString base64(const QByteArray& b) { return QString::fromLatin1(b.toBase64()); }
-QByteArray bytesOf(const QJsonValue& v) { return QByteArray::fromBase64(v.toString().toLatin1()); }
+
+// Reads the values of a card strictly: a value that is there but not of its kind makes the whole card
+// unreadable, so that damaged data never replace what is stored for a credential. An absent key (or a
+// null) reads as empty, as does the empty text the writer leaves for a date or template it has not.
+class CardValues {
+public:
+    explicit CardValues(const QJsonObject& card) : card_(card) {}
+
+    QString text(const char* key)
+    {
+        const QJsonValue v = card_.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull()) return {};
+        if (!v.isString()) {
+            fail(key, QStringLiteral("is not a text"));
+            return {};
+        }
+        return v.toString();
+    }
+    QDateTime date(const char* key)
+    {
+        const QString t = text(key);
+        if (t.isEmpty()) return {};
+        const QDateTime d = QDateTime::fromString(t, Qt::ISODate);
+        if (!d.isValid()) fail(key, QStringLiteral("is not a date and time in the form 2027-01-02T09:00:00"));
+        return d;
+    }
+    QByteArray bytes(const char* key)
+    {
+        const QString t = text(key);
+        if (t.isEmpty()) return {};
+        const auto decoded = QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        bool latin1 = true;
+        for (const QChar c : t)
+            if (c.unicode() > 0x7f) latin1 = false;
+        if (!decoded || !latin1) {
+            fail(key, QStringLiteral("is not base64"));
+            return {};
+        }
+        return *decoded;
+    }
+    // The first value found damaged, or empty.
+    const QString& error() const { return error_; }
+
+private:
+    void fail(const char* key, const QString& why)
+    {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("The card cannot be read: its value \"%1\" %2. Nothing was taken from it.")
+                         .arg(QLatin1String(key), why);
+    }
+    const QJsonObject& card_;
+    QString error_;
+};
 
 std::shared_ptr<hostapi::SmartCardInfo> cardInfoOf(const QString& serial)
 {
@@ -136,17 +187,22 @@ hostapi::SmartCardRecordPtr StandInSmartCardHelper::ReadData(QString& ErrorText)
     QJsonObject card;
     if (!readCard(file, card, ErrorText)) return nullptr;
     auto r = std::make_shared<hostapi::SmartCardRecord>();
-    r->FirstName = card.value(QStringLiteral("firstName")).toString();
-    r->LastName = card.value(QStringLiteral("lastName")).toString();
-    r->Guid = card.value(QStringLiteral("guid")).toString();
-    r->SiteID = card.value(QStringLiteral("siteId")).toString();
-    r->PanelID = card.value(QStringLiteral("panelId")).toString();
-    r->PIN = card.value(QStringLiteral("pin")).toString();
-    r->IssueDate = dateOf(card.value(QStringLiteral("issueDate")));
-    r->ExpirationDate = dateOf(card.value(QStringLiteral("expirationDate")));
-    r->CSN = card.value(QStringLiteral("serial")).toString();
-    r->Template1 = bytesOf(card.value(QStringLiteral("template1")));
-    r->Template2 = bytesOf(card.value(QStringLiteral("template2")));
+    CardValues values(card);
+    r->FirstName = values.text("firstName");
+    r->LastName = values.text("lastName");
+    r->Guid = values.text("guid");
+    r->SiteID = values.text("siteId");
+    r->PanelID = values.text("panelId");
+    r->PIN = values.text("pin");
+    r->IssueDate = values.date("issueDate");
+    r->ExpirationDate = values.date("expirationDate");
+    r->CSN = values.text("serial");
+    r->Template1 = values.bytes("template1");
+    r->Template2 = values.bytes("template2");
+    if (!values.error().isEmpty()) {
+        ErrorText = values.error();
+        return nullptr;
+    }
     r->CardInfo = cardInfoOf(r->CSN);
     return r;
 }

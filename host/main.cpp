@@ -1,6 +1,7 @@
 // tessivar-host: the host product in small. It opens (and on first use creates) its database, starts the
 // component with its own connection object and parent window, and ends when the component has closed.
 #include "host/HostParent.h"
+#include "host/app/CredentialTemplatesMenu.h"
 #include "host/HostSettings.h"
 #include "host/demo/IdScanDemo.h"
 #include "host/demo/SmartCardDemo.h"
@@ -8,6 +9,7 @@
 #include "core/Preferences.h"
 #include "host/StandInHost.h"
 #include "host/WorkstationDelivery.h"
+#include "host/app/ComponentDelivery.h"
 #include "platform/registry/Registry.h"
 #include "typelib/PersonTemplate.h"
 #include "typelib/Tessivar.h"
@@ -164,9 +166,11 @@ int main(int argc, char** argv)
     }
     if (setUpOnly) return 0;
 
-    host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption));
-    // The demo site shows its customised captions.
-    if (demoDatabase && !parser.isSet(settingsOption)) settings.enableCustomize = true;
+    // The demo site shows its customised captions and offers the screen designer, unless a settings
+    // file says otherwise.
+    host::HostSettings base = host::HostSettings::defaults();
+    if (demoDatabase) base.enableCustomize = true;
+    host::HostSettings settings = host::HostSettings::load(parser.value(settingsOption), base);
     if (!parser.isSet(settingsOption) || settings.serverName.isEmpty()) {
         const QString server = adodb::ConnectionString::parse(connectionString).value(QStringLiteral("Server"));
         if (!server.isEmpty()) settings.serverName = server;
@@ -189,7 +193,7 @@ int main(int argc, char** argv)
     std::shared_ptr<host::StandInHost> hostObject;
     try {
         hostObject = std::make_shared<host::StandInHost>(connectionString, settings);
-        hostObject->ReleaseAllLocks();   // locks left behind by an earlier run of this computer
+        hostObject->ReleaseAllLocks();   // locks left behind by ended runs of this computer
         // The component and the host go by the same computer name, so locks taken here are released here.
         core::SetLocalComputerName(settings.computerName);
     } catch (const platform::ComError& e) {
@@ -206,12 +210,16 @@ int main(int argc, char** argv)
             lines << QStringLiteral("Controller %1: %2 credential %3").arg(c.controllerId).arg(c.command).arg(c.credentialId);
         window->appendCommandSets(lines);
     };
+    hostObject->onHelpRequested = [window = QPointer<host::HostWindow>(parent->window())](int32_t helpContext) {
+        if (window) window->logHelpRequest(helpContext);
+    };
     parent->window()->appendLog(QStringLiteral("Database: %1").arg(demoDatabase ? demoFile : QStringLiteral("as given")));
     parent->window()->appendLog(QStringLiteral("Workstation: %1 (%2)").arg(hostObject->WorkstationId().toString(), settings.computerName));
 
     const QString photoFolder = QDir(dataFolder).filePath(QStringLiteral("Photos"));
     QDir().mkpath(photoFolder);
     AddPersonTemplatesMenu(*parent->window(), {hostObject, connectionString, parent, photoFolder, dataFolder});
+    host::AddCredentialTemplatesMenu(*parent->window(), {hostObject, connectionString, parent});
 
     int result = 0;
     {
@@ -224,13 +232,7 @@ int main(int argc, char** argv)
         };
         // The other workstations' events and messages, and this one's own echoes, from the event loop.
         host::WorkstationDelivery delivery(*hostObject);
-        delivery.onSoftwareEvent = [&tessivar](int32_t eventNumber, const QString& text) {
-            typelib::SoftwareEventMessage message{eventNumber, text};
-            tessivar.OnSoftwareEvent(message);
-        };
-        delivery.onSyncData = [&tessivar](const QString& component, int32_t action, const QString& data, const QString& sender) {
-            tessivar.OnSyncData(component, action, data, sender, QString());
-        };
+        host::ConnectDelivery(delivery, tessivar, parent->window());
         delivery.start();
         tessivar.Show(hostObject, connectionString, parent, photoFolder, dataFolder);
         result = app.exec();

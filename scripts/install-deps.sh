@@ -9,7 +9,7 @@ packages=(
     libsodium-dev libopenjp2-7-dev libpq-dev libsqlite3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev libfuzzer-14-dev
-    postgresql-15 fonts-dejavu-core
+    postgresql-15 fonts-dejavu-core fonts-liberation2
     xdg-utils
 )
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 server for the tests.
 #   eval "$(scripts/pg-test-server.sh start DIR)"   starts one in DIR and exports TESSIVAR_TEST_PG
-#   scripts/pg-test-server.sh stop DIR               stops it (DIR is left for the caller to remove)
+#   scripts/pg-test-server.sh stop DIR [fast]        stops it at once, as a crash does (DIR is left for
+#                                                    the caller to remove); "fast" shuts it down as a
+#                                                    restart does, with every commit written out
+# Started again in the same DIR, the server keeps its data and, while it is free, its port.
 # The admin user "postgres" logs in without a password on the loopback address; every other role
 # (the application role) must give its password.
 set -euo pipefail
@@ -60,10 +63,19 @@ host  all all       127.0.0.1/32    scram-sha-256
 HBA
         if [[ $(id -u) -eq 0 ]]; then chown postgres "$data/pg_hba.conf"; fi
     fi
-    # Another program may take the port between the check and the start: then try another one.
+    # A server started again in the same folder keeps its port while it is free, so that its clients
+    # find it where it was. Another program may take the port between the check and the start: then
+    # try another one.
+    previous=
+    if [[ -f "$dir/port" ]]; then previous=$(cat "$dir/port"); fi
     started=
     for _ in 1 2 3 4 5; do
-        port=$(free_port) || break
+        if [[ -n "$previous" ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$previous") 2>/dev/null; then
+            port=$previous
+        else
+            port=$(free_port) || break
+        fi
+        previous=
         echo "$port" >"$dir/port"
         if as_owner "$PGBIN/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 \
             -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c password_encryption=scram-sha-256" \
@@ -90,7 +102,7 @@ HBA
     ;;
 stop)
     if [[ -f "$data/postmaster.pid" ]]; then
-        as_owner "$PGBIN/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+        as_owner "$PGBIN/pg_ctl" -D "$data" -m "${3:-immediate}" -w stop >/dev/null 2>&1 || true
     fi
     ;;
 *)

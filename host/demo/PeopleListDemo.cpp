@@ -29,10 +29,11 @@ int32_t addCredential(adodb::Connection& c, const DemoCredential& d, int32_t car
                        " fDeactivated, HostStatusComment, HostExpirationUsed, HostExpirationDate, HostActivationDate,"
                        " fTagUser, fAlertUser, HostCardStamp, HostCardType, HostCardData, VorkaCode, KPCodeLength)"
                        " values (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) returning CredentialId"),
-        {d.owner, d.idf, d.description, d.activated ? 1 : 0, d.deactivated ? 1 : 0, d.comment, d.expires.isNull() ? 0 : 1,
-         d.expires, QDateTime(QDate(2024, 1, 2), QTime(8, 0)), d.tag ? 1 : 0, d.alert ? 1 : 0, d.stamp,
-         d.idf >= 2 ? 1 : 0, d.idf >= 2 ? QString::number(cardNumber) : QString(),
-         d.idf >= 2 ? QStringLiteral("%1").arg(cardNumber, 12, 10, QLatin1Char('0')) : QString(), d.idf == 1 || d.idf >= 3 ? 4 : 0});
+        {d.owner, d.idf, sql::storedText(d.description), d.activated ? 1 : 0, d.deactivated ? 1 : 0, sql::storedText(d.comment),
+         d.expires.isNull() ? 0 : 1, d.expires, QDateTime(QDate(2024, 1, 2), QTime(8, 0)), d.tag ? 1 : 0, d.alert ? 1 : 0,
+         sql::storedText(d.stamp), d.idf >= 2 ? 1 : 0, sql::storedText(d.idf >= 2 ? QString::number(cardNumber) : QString()),
+         sql::storedText(d.idf >= 2 ? QStringLiteral("%1").arg(cardNumber, 12, 10, QLatin1Char('0')) : QString()),
+         d.idf == 1 || d.idf >= 3 ? 4 : 0});
     return id.toInt();
 }
 

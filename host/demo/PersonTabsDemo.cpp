@@ -12,12 +12,15 @@ void exec(adodb::Connection& c, const char* sql, const QVariantList& params = {}
 void fillPersonTabs(adodb::Connection& c, const DemoOptions&)
 {
     struct Field { int no; const char* caption; int type; int tab; int color; const char* list; };
+    // Caption colours are values of the setup dialog's palette (RGB, red in the low byte), so that its
+    // Color column names them.
+    constexpr int red = 0x0000FF, navy = 0x800000;
     const Field fields[] = {
-        {15, "Badge Colour", 2, 1, 0x0000C0, "Red\r\nGreen\r\nBlue\r\nYellow"},   // pick-only list
-        {16, "Shift", 4, 1, 0, "Day\r\nEvening\r\nNight\r\nWeekend"},              // drop-down, descending
+        {15, "Badge Colour", 2, 1, red, "Red\r\nGreen\r\nBlue\r\nYellow"},   // pick-only list
+        {16, "Shift", 4, 1, 0, "Day\r\nEvening\r\nNight\r\nWeekend"},         // drop-down, descending
         {17, "Induction Date", 7, 1, 0, ""},
-        {18, "Locker Number", 11, 2, 0x804000, ""},                                // automatic sequential number
-        {19, "Parking Permit", 12, 2, 0, ""},                                      // unique text
+        {18, "Locker Number", 11, 2, navy, ""},                               // automatic sequential number
+        {19, "Parking Permit", 12, 2, 0, ""},                                 // unique text
     };
     for (const auto& f : fields)
         exec(c, "insert into UserDefinedFieldSetup (FieldNo, caption, Type, Required, color, Tab, ListDefaults, AutoSequentialValue)"

@@ -1,6 +1,7 @@
 // Stored procedures of the credential templates: a new credential made from a template, and the list of
 // templates the template picker shows.
 #include "host/Registrars.h"
+#include "host/SchemaWords.h"
 
 #include <QHash>
 #include <QStringList>
@@ -51,6 +52,7 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     const int32_t fromId = call.arg(0).toInt();
     call.setOutput(1, 0);
     const QString list = copiedColumns(c);
+    auto text = [&](int i) { return QVariant(sql::storedText(call.arg(i).toString())); };
     const QVariant newId = c.ExecuteScalar(
         QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
                        " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
@@ -59,8 +61,7 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
                        " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
                        " from UserCredentials where CredentialId = ? and IsTemplate = 1 returning CredentialId")
             .arg(list),
-        {call.arg(2).toInt(), call.arg(3).toString(), call.arg(4).toString(), call.arg(5).toString(),
-         call.arg(6).toString(), fromId});
+        {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId});
     if (newId.isNull()) return adodb::Recordset();   // no such template
     const int32_t id = newId.toInt();
     // The functions and their controller rows in two statements, whatever their number: the new functions

@@ -20,15 +20,19 @@ adodb::Recordset updateProfilePersistedDetails(adodb::ProcedureCall& call)
 }
 
 // A default profile holds the main window's rows with "Use Object Default", as the host product makes
-// them with the profile.
+// them with the profile; the demo's operators keep a tree pane as high as the window's designed tree
+// (3615 twips), which shows the demo's groups and folders, where the object's default shows four rows.
 void fillMainViewProfileRows(adodb::Connection& c, const DemoOptions&)
 {
     const auto profiles =
         c.Execute(QStringLiteral("select ProfileId from Profiles where defaultprofile = 1 order by ProfileId")).ReadAll();
     for (const QVariantList& profile : profiles)
-        for (const char* property : {"NodeKey", "PersonGroupPane_Height", "ExplorerButton_State", "MainForm_Height"})
+        for (const char* property : {"NodeKey", "PersonGroupPane_Height", "ExplorerButton_State", "MainForm_Height"}) {
+            const bool tree = QLatin1String(property) == QLatin1String("PersonGroupPane_Height");
             c.Execute(QStringLiteral("insert into Profile_Details (ProfileID, ObjectID, Property, Value) values (?, 11, ?, ?)"),
-                      {profile.value(0).toInt(), QString::fromLatin1(property), QStringLiteral("Use Object Default")});
+                      {profile.value(0).toInt(), QString::fromLatin1(property),
+                       tree ? QStringLiteral("3615") : QStringLiteral("Use Object Default")});
+        }
 }
 
 const Procedure updateProfile{QStringLiteral("YUB_Update_Profile_Persisted_Details"), updateProfilePersistedDetails};

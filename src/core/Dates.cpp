@@ -231,6 +231,58 @@ QString ToQtDateTimeFormat(const QString& pattern)
     return f;
 }
 
+namespace {
+
+// Whether the Qt format writes its year with two digits (a run "yy" outside quoted text).
+bool twoDigitYear(const QString& format)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        if (!quoted && c == QLatin1Char('y') && run == 2) return true;
+        i += run;
+    }
+    return false;
+}
+
+// Qt reads a two-digit year as 1900 to 1999.
+QDate inCentury(const QDate& read)
+{
+    if (!read.isValid() || read.year() < 1900 || read.year() > 1999) return read;
+    return read.addYears(YearOfTwoDigits(read.year() - 1900) - read.year());
+}
+
+} // namespace
+
+int YearOfTwoDigits(int twoDigitYear) { return twoDigitYear < 50 ? 2000 + twoDigitYear : 1900 + twoDigitYear; }
+
+QDate dateOf(const QString& text, const QString& qtFormat)
+{
+    const QDate read = QDate::fromString(text.trimmed(), qtFormat);
+    return twoDigitYear(qtFormat) ? inCentury(read) : read;
+}
+
+QDateTime dateTimeOf(const QString& text, const QString& qtFormat)
+{
+    const QDateTime read = QDateTime::fromString(text.trimmed(), qtFormat);
+    if (!read.isValid() || !twoDigitYear(qtFormat)) return read;
+    return QDateTime(inCentury(read.date()), read.time());
+}
+
+QDate dateOf(const QString& text)
+{
+    const QLocale locale;
+    const QDate read = locale.toDate(text.trimmed(), QLocale::ShortFormat);
+    return twoDigitYear(locale.dateFormat(QLocale::ShortFormat)) ? inCentury(read) : read;
+}
+
 } // namespace core
 
 namespace mPublic {

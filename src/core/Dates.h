@@ -89,4 +89,13 @@ QDateTime DateFromRule(const QDateTime& baseDate, int16_t interval, const QStrin
 // Turns a pattern of GetDateFormat (either style) into a Qt display format for QDateTimeEdit.
 QString ToQtDateTimeFormat(const QString& pattern);
 
+// Dates read back from text. A year written with two digits is 2000 to 2049 for 00 to 49 and 1950 to
+// 1999 for 50 to 99, whatever the pattern; Qt alone would put every two-digit year in the 1900s.
+int YearOfTwoDigits(int twoDigitYear);
+// The text in a Qt date or date-time format; invalid when it does not match.
+QDate dateOf(const QString& text, const QString& qtFormat);
+QDateTime dateTimeOf(const QString& text, const QString& qtFormat);
+// The text as this computer's short date.
+QDate dateOf(const QString& text);
+
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/ErrorFrame.h"
 
 #include "core/Reports.h"
+#include "platform/adodb/Adodb.h"
 
 namespace core {
 
@@ -20,7 +21,15 @@ ComError toComError(const std::exception_ptr& e)
 
 namespace {
 HeldReports* currentHold = nullptr;
-}
+
+// Work queued for after a commit reports its own errors in its own frame; one that escapes it anyway
+// is reported here, once the transaction is stored, and never turns the save into a failure.
+const bool afterCommitReported = [] {
+    adodb::Connection::SetAfterCommitErrorHandler(
+        [](std::exception_ptr e) { ReportError(toComError(e), QStringLiteral("Connection.CommitTrans"), 0); });
+    return true;
+}();
+} // namespace
 
 HeldReports::HeldReports() : outer_(currentHold) { currentHold = this; }
 

@@ -71,6 +71,7 @@ void dlgPrompt::Unload()
 
 dlgPrompt::dlgPrompt() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("dlgPrompt"));
     setWindowTitle(QStringLiteral("Tessivar"));
     setFixedSize(twipsToPixelsX(5430), twipsToPixelsY(1890));
@@ -199,6 +200,7 @@ void frmMultiChoice::Unload() { unloadLater(s_instance); }
 frmMultiChoice::frmMultiChoice()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmMultiChoice"));
     setWindowTitle(QStringLiteral("Your title goes here"));
     setFixedSize(twipsToPixelsX(5100), twipsToPixelsY(1470));

@@ -145,6 +145,20 @@ void WriteTraceLines(const QStringList& lines)
     }
 }
 
+namespace {
+
+struct ConnectionLossState {
+    int scopes = 0;         // OneConnectionLossReport objects alive
+    bool reported = false;  // a loss that could not be mended was shown within them
+};
+ConnectionLossState& connectionLoss()
+{
+    static ConnectionLossState state;
+    return state;
+}
+
+} // namespace
+
 void DisplayError(const platform::ComError& error, const QString& reportName, const QString& step)
 {
     try {
@@ -160,10 +174,16 @@ void DisplayError(const platform::ComError& error, const QString& reportName, co
         WriteTraceLog(lines.join(QLatin1Char('\n')));
 
         if (error.Number() == platform::errnum::ConnectionFailure || error.Number() == platform::errnum::ObjectClosed) {
+            ConnectionLossState& loss = connectionLoss();
+            if (loss.scopes > 0 && loss.reported) {
+                WriteTraceLog(QStringLiteral("DisplayError: the connection is still lost; the report is not shown again."));
+                return;
+            }
             if (!ReconnectDB()) {
                 const QString text = QStringLiteral("The Tessivar disconnected from the database and was unable to reconnect. Please close and restart.");
                 WriteTraceLog(QStringLiteral("DisplayError: ") + text);
                 ui::MsgBox(text, ui::vbExclamation, ui::applicationTitle());
+                if (loss.scopes > 0) loss.reported = true;
             }
         }
         if (core::ShuttingDown) return;
@@ -229,3 +249,19 @@ bool ReconnectDB()
 }
 
 } // namespace mPublic
+
+namespace core {
+
+OneConnectionLossReport::OneConnectionLossReport()
+{
+    auto& loss = mPublic::connectionLoss();
+    if (loss.scopes++ == 0) loss.reported = false;
+}
+
+OneConnectionLossReport::~OneConnectionLossReport()
+{
+    auto& loss = mPublic::connectionLoss();
+    if (--loss.scopes == 0) loss.reported = false;
+}
+
+} // namespace core

@@ -33,6 +33,17 @@ bool ReconnectDB();
 } // namespace mPublic
 
 namespace core {
+// While one exists, a lost connection that could not be made again is reported once: the reports of the
+// later steps of the same operation (each of which meets the same closed connection) go to the trace
+// log only. For a load of many steps, which would otherwise show two boxes for each.
+class OneConnectionLossReport {
+public:
+    OneConnectionLossReport();
+    ~OneConnectionLossReport();
+    OneConnectionLossReport(const OneConnectionLossReport&) = delete;
+    OneConnectionLossReport& operator=(const OneConnectionLossReport&) = delete;
+};
+
 // Where the trace file is written: the folder of the component's executable unless a setting names
 // another (environment TESSIVAR_TRACE_DIR, or SetTraceFolder).
 QString TraceFilePath();

@@ -44,6 +44,7 @@ void frmShowList::Unload()
 frmShowList::frmShowList()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmShowList"));
     setModal(false);
     setFixedSize(twipsToPixelsX(7455), twipsToPixelsY(3870));

@@ -71,7 +71,8 @@ int32_t ToFlag(const QVariant& v) { return std::abs(inRange<int32_t>(v)); }
 
 QString ToText(const QVariant& v)
 {
-    if (v.isNull() || !v.isValid()) raise(94, "Invalid use of Null");
+    // Older writers left text columns Null where they had nothing: that is the empty text, not a damaged row.
+    if (v.isNull() || !v.isValid()) return QStringLiteral("");
     return v.toString();
 }
 

@@ -91,8 +91,8 @@ CredentialPair& LoadedCredential();
 // The row as built from the editor's controls for a save.
 CredentialPair& EditedCredential();
 
-// The load conversions of a column value. A Null, or a value outside the field's range, is an
-// unexpected error of the load (94 Invalid use of Null, 6 Overflow).
+// The load conversions of a column value. A Null number, or a value outside the field's range, is an
+// unexpected error of the load (94 Invalid use of Null, 6 Overflow); a Null text is the empty text.
 uint8_t ToByte(const QVariant& v);
 int16_t ToInteger(const QVariant& v);
 int32_t ToLong(const QVariant& v);

@@ -244,7 +244,8 @@ public:
     // False when no row was found or the read failed (after its report).
     bool LoadUserSpecificCredentialInfo(int32_t CredentialId, int32_t HostUserId, credential::CredentialRecord& Record,
                                         credential::CredentialHostRecord& HostRecord, bool GovernedOnly);
-    void LoadFunctionSpecificCredentialInfo(int32_t CredentialId);
+    // False after a function that could not be read was reported: the editor is not opened on a part of them.
+    bool LoadFunctionSpecificCredentialInfo(int32_t CredentialId);
     void DisplayFunctionSummaries();
     void EnableFunctionButtons();
     // False after an unexpected error (reported).
@@ -387,6 +388,9 @@ public:
     void chkEnablePrintControl_Click();
     void txtPrintMax_Change();
     void txtPrintMax_Validate(bool& Cancel);
+    // Both maxima's range checks, as OK runs them before anything else: a refused value has shown its
+    // box and has the Options tab in front with the focus in its box.
+    bool MaximaInRange();
     void imgPrintBadge_Click();
 
     void grdAccess_GotFocus() { state().m_SelectedSummaryGrid = 1; }

@@ -48,6 +48,14 @@ void frmCredential::registerDesignControls()
     for (QLabel* label : Label1)
         if (label) Customization->addLabel(label);
     Customization->addLabel(lblCredentialID);
+    // The captions beside the card, code, date, limit, print and issue controls move with them; the
+    // biometrics tab keeps its own layout.
+    const char* const frameLabels[] = {"lblCard_0", "lblCard_1", "lblCard_2", "lblVorkaDigits", "lblCardType",
+                                       "lblCode_0", "lblCode_1", "lblCode_2", "lblLengthRange", "lblDuressRange",
+                                       "lblDuressNote", "lblActivate", "lblOnExpiration", "lblCount", "lblPrint_0",
+                                       "lblPrint_1", "lblPrint_2", "lblIssueCount", "lblIssueMax"};
+    for (const char* name : frameLabels)
+        if (auto* label = findChild<QLabel*>(QLatin1String(name))) Customization->addLabel(label);
     for (QGroupBox* frame : {fraCard, fraKeypad, fraActivateExpire, fraFunctions, frmISsueControl})
         Customization->addFrame(frame);
     for (QGroupBox* frame : Frame5) Customization->addFrame(frame);

@@ -178,7 +178,7 @@ void frmCredential::cmdExpirationDate_Click()
             offset = s.m_ExpirationOffset;
         } else {
             step(3);
-            expireDate = QDateTime::fromString(txtExpirationDateOrUDF->text().trimmed(), shownDatePattern());
+            expireDate = core::dateTimeOf(txtExpirationDateOrUDF->text(), shownDatePattern());
             if (!expireDate.isValid())
                 throw platform::ComError(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"),
                                          QStringLiteral("Tessivar"));

@@ -15,10 +15,12 @@
 #include "credential/CredentialStoreStep.h"
 #include "lifecycle/frmReIssueCredential.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/TabControl.h"
 #include "platform/ui/Ui.h"
 #include "setup/KeyPressRouting.h"
 #include "typelib/BadgePrintObject.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -26,11 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
 
 constexpr int32_t kCredentialControlComponent = 92;
+constexpr int kOptionsTab = 3;
 constexpr double kMaximumLimit = 9999;
 
 const QString kIssueRangeText = QStringLiteral("Maximum issue count must be in the range of 0 to 9999");
@@ -51,15 +55,6 @@ bool maximumInRange(const QString& text)
 
 QString shortDate(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
 
-// A log entry's date as a date: the short date of this computer's settings, a two-digit year read in
-// this century.
-QDate dateOf(const QString& text)
-{
-    QDate d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
-    if (d.isValid() && d.year() < 1950) d = d.addYears(100);
-    return d;
-}
-
 // Typed characters filtered as the maximum boxes want them, the range checked when the focus leaves,
 // and the badge symbol's click.
 class IssuePrintEvents : public QObject {
@@ -71,7 +66,9 @@ protected:
     {
         if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // Focus that moves to OK is checked by OK itself, so a refused value shows one box.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                QApplication::focusWidget() != form_->CmdOK) {
                 bool cancel = false;
                 if (watched == form_->txtIssueMax) form_->txtIssueMax_Validate(cancel);
                 else if (watched == form_->txtPrintMax) form_->txtPrintMax_Validate(cancel);
@@ -103,6 +100,10 @@ void frmCredential::connectIssuePrintControl()
     txtIssueMax->installEventFilter(events);
     txtPrintMax->installEventFilter(events);
     imgPrintBadge->installEventFilter(events);
+    // The symbol shows the operator where the badge preview opens; a missing picture leaves the label empty.
+    imgPrintBadge->setPixmap(QPixmap(core::ComponentFolder() + QStringLiteral("/Graphics/BadgePreview.png")));
+    imgPrintBadge->setAlignment(Qt::AlignCenter);
+    imgPrintBadge->setCursor(Qt::PointingHandCursor);
     connect(chkEnableIssueControl, &QCheckBox::toggled, this, [this] { chkEnableIssueControl_Click(); });
     connect(txtIssueMax, &QLineEdit::textChanged, this, [this] { txtIssueMax_Change(); });
     connect(cmdReissue, &QPushButton::clicked, this, [this] { cmdReissue_Click(); });
@@ -279,7 +280,8 @@ void frmCredential::SaveCredentialReissueListToDB(int32_t CredentialId, controls
                                    {CredentialId, issueNumber, entry.SubItems(1), entry.SubItems(3)});
                 continue;
             }
-            const QDate date = dateOf(dateText);
+            // Written as this computer's short date.
+            const QDate date = core::dateOf(dateText);
             if (!date.isValid())
                 throw platform::ComError(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("Tessivar"));
             core::DB().Execute(QStringLiteral("insert into TSCredentialReissueLog (CredentialID, IssueNumber, Reason, Comment, Date)"
@@ -325,6 +327,25 @@ void frmCredential::txtPrintMax_Validate(bool& Cancel)
     if (maximumInRange(txtPrintMax->text())) return;
     ui::MsgBox(kPrintRangeText, ui::vbExclamation, QStringLiteral("Range Error"));
     Cancel = true;
+}
+
+bool frmCredential::MaximaInRange()
+{
+    struct Check {
+        QLineEdit* box;
+        void (frmCredential::*validate)(bool&);
+    };
+    for (const Check& c : {Check{txtIssueMax, &frmCredential::txtIssueMax_Validate},
+                           Check{txtPrintMax, &frmCredential::txtPrintMax_Validate}}) {
+        bool cancel = false;
+        (this->*c.validate)(cancel);
+        if (!cancel) continue;
+        sstabCredential->setTab(kOptionsTab);
+        c.box->setFocus(Qt::OtherFocusReason);
+        c.box->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void frmCredential::imgPrintBadge_Click()

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
 
 namespace {
 
@@ -52,6 +54,9 @@ QLineEdit* numberBox(QWidget* parent, const QString& name, int left, int top, in
     return box;
 }
 
+// The height of a tab's page, enough for the lowest frames of the Function, Options and Biometrics tabs.
+constexpr int kPageHeight = 5295;
+
 QString indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }
 
 } // namespace
@@ -60,12 +65,12 @@ frmCredential::frmCredential()
     : QDialog(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmCredential"));
     setWindowTitle(QStringLiteral("Credentials (user name here)"));
     setModal(false);
-    setFixedSize(platform::window::twipsToPixelsX(9675), platform::window::twipsToPixelsY(6300));
 
-    sstabCredential = make<controls::TabControl>(this, QStringLiteral("sstabCredential"), 120, 120, 9375, 5415);
+    sstabCredential = make<controls::TabControl>(this, QStringLiteral("sstabCredential"), 120, 120, 9375, kPageHeight);
     const char* captions[] = {"&General", "&Function", "&Limits", "&Options", "&Biometrics"};
     QWidget* tabs[5];
     for (int i = 0; i < 5; ++i) {
@@ -73,15 +78,23 @@ frmCredential::frmCredential()
         tabs[i]->setObjectName(indexed("tab", i));
         sstabCredential->addTab(tabs[i], QString::fromLatin1(captions[i]));
     }
+    // The pages' places are measured from the top of the page, below the row of tabs: the control is
+    // as high as a page and that row (with the page's frame), and the buttons and the window follow it.
+    const int tabRow = platform::window::pixelsToTwipsY(
+        sstabCredential->tabBar()->sizeHint().height() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
+    const int tabHeight = kPageHeight + tabRow;
+    placeTwips(sstabCredential, 120, 120, 9375, tabHeight);
+    const int buttonTop = 120 + tabHeight + 225;
+    setFixedSize(platform::window::twipsToPixelsX(9675), platform::window::twipsToPixelsY(buttonTop + 375 + 165));
     buildGeneralTab(tabs[0]);
     buildFunctionTab(tabs[1]);
     buildLimitsTab(tabs[2]);
     buildOptionsTab(tabs[3]);
     buildBiometricsTab(tabs[4]);
 
-    CmdHelp = makeText<QPushButton>(this, QStringLiteral("CmdHelp"), QStringLiteral("&Help"), 120, 5760, 1215, 375);
-    CmdOK = makeText<QPushButton>(this, QStringLiteral("CmdOK"), QStringLiteral("OK"), 6840, 5760, 1215, 375);
-    cmdCancel = makeText<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 8280, 5760, 1215, 375);
+    CmdHelp = makeText<QPushButton>(this, QStringLiteral("CmdHelp"), QStringLiteral("&Help"), 120, buttonTop, 1215, 375);
+    CmdOK = makeText<QPushButton>(this, QStringLiteral("CmdOK"), QStringLiteral("OK"), 6840, buttonTop, 1215, 375);
+    cmdCancel = makeText<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 8280, buttonTop, 1215, 375);
     for (QPushButton* b : {CmdHelp, CmdOK, cmdCancel}) b->setAutoDefault(false);
     dtpHidden = make<controls::DatePicker>(this, QStringLiteral("dtpHidden"), 0, 0, 1215, 315);
     dtpHidden->hide();
@@ -189,7 +202,7 @@ void frmCredential::buildLimitsTab(QWidget* tab)
 {
     chkApplyGlobally = makeText<QCheckBox>(tab, QStringLiteral("chkApplyGlobally"),
                                            QStringLiteral("Apply Credential Management Globally"), 120, 120, 4215, 255);
-    Frame5[0] = frame(tab, indexed("Frame5", 0), QStringLiteral("Day/Use/Absentee Limits"), 120, 480, 4455, 2655);
+    Frame5[0] = frame(tab, indexed("Frame5", 0), QStringLiteral("Day/Use/Absentee Limits"), 120, 480, 4455, 3375);
     const char* limits[] = {"No Limit", "Day Limiting", "Use Limiting", "Absentee Limiting"};
     for (int i = 0; i < 4; ++i)
         optLimit[i] = makeText<QRadioButton>(Frame5[0], indexed("optLimit", i), QString::fromLatin1(limits[i]), 240,
@@ -199,15 +212,22 @@ void frmCredential::buildLimitsTab(QWidget* tab)
     txtCount->setAlignment(Qt::AlignRight);
     txtCount->setMaxLength(3);
     updCount = make<controls::UpDown>(Frame5[0], QStringLiteral("updCount"), 1755, 1770, 255, 315);
+    makeText<QLabel>(Frame5[0], QStringLiteral("lblCountRange"), QStringLiteral("Day/Use (0-255)    Absentee (1-254)"), 240,
+                     2160, 4095, 255);
+    auto* autoDelete = makeText<QLabel>(Frame5[0], QStringLiteral("lblAutoDelete"),
+                                        QStringLiteral("When limit is reached, should credential be automatically deleted from controller?"),
+                                        240, 2460, 4095, 480);
+    autoDelete->setWordWrap(true);
+    autoDelete->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     chkDeleteOnLimit = makeText<QCheckBox>(Frame5[0], QStringLiteral("chkDeleteOnLimit"), QStringLiteral("Auto-Delete Credential"),
-                                           240, 2220, 3015, 255);
-    Frame5[5] = frame(tab, indexed("Frame5", 5), QStringLiteral("2-Person Rule"), 4695, 480, 4440, 2655);
+                                           240, 2970, 3015, 255);
+    Frame5[5] = frame(tab, indexed("Frame5", 5), QStringLiteral("2-Person Rule"), 4695, 480, 4440, 3375);
     const char* rules[] = {"Normal", "A/B Rule A", "A/B Rule B", "Executive Override"};
     for (int i = 0; i < 4; ++i)
         opt2Person[i] = makeText<QRadioButton>(Frame5[5], indexed("opt2Person", i), QString::fromLatin1(rules[i]), 240,
                                                300 + 360 * i, 2775, 255);
-    Label1[16] = makeText<QLabel>(tab, indexed("Label1", 16), QStringLiteral("Threat Authority:"), 120, 3330, 1575, 255);
-    cmbThreatLevel = make<QComboBox>(tab, QStringLiteral("cmbThreatLevel"), 1740, 3300, 2835, 315);
+    Label1[16] = makeText<QLabel>(tab, indexed("Label1", 16), QStringLiteral("Threat Authority:"), 120, 4050, 1575, 255);
+    cmbThreatLevel = make<QComboBox>(tab, QStringLiteral("cmbThreatLevel"), 1740, 4020, 2835, 315);
 }
 
 void frmCredential::buildOptionsTab(QWidget* tab)

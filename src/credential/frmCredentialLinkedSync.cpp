@@ -137,6 +137,12 @@ void frmCredential::SyncLinkedCredentials(int32_t TemplateId, typelib::DetailLog
         step(4);
         for (int32_t credentialId : linked) {
             s.m_QueuedCommandSets.clear();
+            // The change log tells of what was stored: the entries of a turn that is rolled back go.
+            const int entriesBefore = int(Logger.Cache().size());
+            bool committed = false;
+            core::OnExit dropUncommitted([&] {
+                if (!committed) Logger.ClearCacheFrom(entriesBefore);
+            });
             try {
                 core::HeldReports held;
                 core::DbTransaction transaction(core::DB());
@@ -144,6 +150,7 @@ void frmCredential::SyncLinkedCredentials(int32_t TemplateId, typelib::DetailLog
                 if (linkedRow.isEmpty()) continue;
                 SyncLinkedCredential(templateRow, linkedRow, Logger);
                 transaction.commit();
+                committed = true;
             } catch (const StoreFailure& failure) {
                 s.m_QueuedCommandSets.clear();
                 core::ReportError(failure.error, failure.name, failure.step);

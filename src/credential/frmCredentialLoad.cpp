@@ -43,7 +43,8 @@ void frmCredential::LoadCredential(int32_t CredentialId, int32_t HostUserId)
         if (!LoadUserSpecificCredentialInfo(CredentialId, HostUserId, loaded.Record, loaded.Host, false))
             s.recordRefused = true;
         step(2);
-        LoadFunctionSpecificCredentialInfo(CredentialId);
+        // A function left out would be deleted from the credential and its controllers by the next OK.
+        if (!LoadFunctionSpecificCredentialInfo(CredentialId)) s.recordRefused = true;
         step(3);
         if (!s.m_CredentialFunctions) s.m_CredentialFunctions = std::make_shared<hostapi::CredentialFunctionCollection>();
         if (!s.m_LoadedCredentialFunctions)
@@ -163,11 +164,11 @@ bool frmCredential::LoadUserSpecificCredentialInfo(int32_t CredentialId, int32_t
 
 void frmCredential::ClearCollection(hostapi::CredentialFunctionCollection& Collection) { Collection.Clear(); }
 
-void frmCredential::LoadFunctionSpecificCredentialInfo(int32_t CredentialId)
+bool frmCredential::LoadFunctionSpecificCredentialInfo(int32_t CredentialId)
 {
     frmCredentialState& s = state();
     core::ErrorFrame frame(QStringLiteral("frmCredential.LoadFunctionSpecificCredentialInfo"));
-    frame.run([&](core::Step& step) {
+    return frame.run([&](core::Step& step) {
         step(1);
         if (!s.m_CredentialFunctions) s.m_CredentialFunctions = std::make_shared<hostapi::CredentialFunctionCollection>();
         if (!s.m_LoadedCredentialFunctions)

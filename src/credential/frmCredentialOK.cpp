@@ -62,6 +62,9 @@ void frmCredential::CmdOK_Click()
     ui::MousePointerGuard hourglass;
     core::ErrorFrame frame(QStringLiteral("frmCredential.CmdOK_Click"));
     frame.run([&](core::Step& step) {
+        step(1);
+        // The maxima are 16-bit on the record and limited to 9999: a value out of range stores nothing.
+        if (!MaximaInRange()) return;
         step(2);
         s.m_LinkExistingCredentials = false;
         step(3);
@@ -185,8 +188,8 @@ bool frmCredential::IsExpirationDateValid()
         step(2);
         if (s.m_ExpirationUDFIndex != 0 || s.m_ExpirationInterval > 0) return true;
         step(3);
-        const QDateTime expiration = QDateTime::fromString(txtExpirationDateOrUDF->text().trimmed(),
-                                                           core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
+        const QDateTime expiration =
+            core::dateTimeOf(txtExpirationDateOrUDF->text(), core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
         if (!expiration.isValid())
             throw platform::ComError(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("Tessivar"));
         return expiration > DTPicker1[1]->dateTime();

@@ -69,8 +69,7 @@ QDateTime toMinutes(const QDateTime& moment)
 
 QDateTime readDate(const QString& text)
 {
-    const QDateTime d =
-        QDateTime::fromString(text.trimmed(), core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
+    const QDateTime d = core::dateTimeOf(text, core::ToQtDateTimeFormat(mPublic::GetDateFormat(true)));
     if (!d.isValid()) typeMismatch();
     return d;
 }
@@ -141,7 +140,9 @@ bool frmCredential::SetObjectData(int16_t IDF)
         // With no threat level to choose the record keeps its level as loaded.
         if (cmbThreatLevel->currentIndex() >= 0) rec.SecurityLevel = toByte(cmbThreatLevel->currentData().toInt());
         step(9);
-        if (txtDateOverlay->isVisible()) {
+        // The overlay's own state, not whether it is on screen: it is off screen whenever another tab
+        // than General is in front, and a template saved from there keeps its relative activation.
+        if (!txtDateOverlay->isHidden()) {
             host.HostActivationDate = toMinutes(core::Now());
             host.HostActivationInterval = s.m_ActivationInterval;
             host.HostActivationOffset = s.m_ActivationOffset;
@@ -479,13 +480,18 @@ bool frmCredential::StoreUserSpecificCredentialInfo(int32_t& CredentialId, bool 
 
 void frmCredential::RefreshSchedulerIFNeeded(const credential::CredentialHostRecord& HostRecord)
 {
-    if (fallsToday(HostRecord.HostActivationDate) && !HostRecord.HostIsActivated) {
-        mPublic::WriteTraceLog(
-            QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for activation"));
-        core::Host().RefreshSchedule();
-    } else if (fallsToday(HostRecord.HostExpirationDate) && HostRecord.HostExpirationUsed) {
-        mPublic::WriteTraceLog(
-            QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for expiration"));
-        core::Host().RefreshSchedule();
-    }
+    // Runs after the save's commit: a host that cannot refresh is reported here, the save stays done.
+    core::ErrorFrame frame(QStringLiteral("frmCredential.RefreshSchedulerIFNeeded"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (fallsToday(HostRecord.HostActivationDate) && !HostRecord.HostIsActivated) {
+            mPublic::WriteTraceLog(
+                QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for activation"));
+            core::Host().RefreshSchedule();
+        } else if (fallsToday(HostRecord.HostExpirationDate) && HostRecord.HostExpirationUsed) {
+            mPublic::WriteTraceLog(
+                QStringLiteral("frmCredential.RefreshSchedulerIFNeeded: calling g_NTConnection.RefreshSchedule for expiration"));
+            core::Host().RefreshSchedule();
+        }
+    });
 }

@@ -171,6 +171,12 @@ bool DeleteCredential2(int32_t CredentialId, bool IsTemplate, bool KeepRow)
             if (open) db.RollbackTrans();
         });
         for (int32_t controller : controllers) DeletePanelCredential(CredentialId, controller);
+        // Credentials linked to a template that goes keep their present settings as their own: a link
+        // to a missing template would refuse their next load.
+        if (IsTemplate && !KeepRow)
+            db.Execute(QStringLiteral("update UserCredentials set IsLinked = 0, LinkedTemplateId = 0"
+                                      " where LinkedTemplateId = ? and IsTemplate = 0"),
+                       {CredentialId});
         if (!KeepRow) db.ExecuteProcedure(QStringLiteral("sp_DeleteCredential"), {CredentialId});
         step(3);
         if (!IsTemplate) {

@@ -29,6 +29,7 @@ CredentialSearchDialog::CredentialSearchDialog(const QString& name, const QStrin
                            Qt::WindowMinimizeButtonHint),
       windowName_(windowName), formId_(formId), limits_(limits)
 {
+    platform::window::useDesignFont(this);
     setObjectName(name);
     setModal(false);
     for (int i = 0; i < 4; ++i) {
@@ -183,6 +184,11 @@ bool CredentialSearchDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString CredentialSearchDialog::ResultStatement(const Condition& condition)
+{
+    return QStringLiteral("select * from UserCredentials where ") + condition.sql;
+}
+
 int32_t CredentialSearchDialog::listCredentials(const QString& frameName, const std::function<Condition()>& where,
                                                 bool checkAccess)
 {
@@ -193,8 +199,7 @@ int32_t CredentialSearchDialog::listCredentials(const QString& frameName, const 
         step(1);
         const Condition condition = where();
         step(2);
-        adodb::Recordset rs = core::DB().Execute(QStringLiteral("select * from UserCredentials where ") + condition.sql,
-                                                 condition.values);
+        adodb::Recordset rs = core::DB().Execute(ResultStatement(condition), condition.values);
         step(3);
         for (; !rs.EOF_(); rs.MoveNext()) {
             ++count;

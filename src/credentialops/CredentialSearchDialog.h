@@ -37,6 +37,14 @@ public:
     std::shared_ptr<hostapi::EnrollmentStation> EnrollmentStation1;
     core::ScreenCustomization* Customization = nullptr;
 
+    // A search's condition on UserCredentials, with its values bound in order.
+    struct Condition {
+        QString sql;
+        QVariantList values;
+    };
+    // The statement a search runs for its condition.
+    static QString ResultStatement(const Condition& condition);
+
     // The option chosen (0 to 3).
     int chosenOption() const;
     void optFindMethod_Click(int Index);
@@ -68,10 +76,6 @@ protected:
     // One search under the frame `frameName`: `where` gives the condition on UserCredentials (values bound)
     // and whether rows need the person-group check; the rows are appended and counted (in 32 bits, so a
     // search may list more than 32,767). After an error the rows so far stay and are counted.
-    struct Condition {
-        QString sql;
-        QVariantList values;
-    };
     int32_t listCredentials(const QString& frameName, const std::function<Condition()>& where, bool checkAccess);
 
     // Closing the window (Close, Escape, the close box) unloads it.

@@ -31,6 +31,7 @@ frmAssignPersonToCredential* frmAssignPersonToCredential::loaded() { return s_in
 frmAssignPersonToCredential::frmAssignPersonToCredential()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmAssignPersonToCredential"));
     setWindowTitle(QStringLiteral("Assign Person to Credential"));
     setModal(false);

@@ -335,7 +335,13 @@ bool frmCredentialPopupMenu::UnassignCredential(int32_t CredentialId)
         typelib::Credential credential;
         credential.InitializeObject2(parent_);
         credential.UnassignCredential(CredentialId);
-        return true;
+        step(3);
+        // The class reports its own failures and answers nothing: the stored owner says what happened.
+        auto rs = core::DB().Execute(QStringLiteral("select HostUserId from UserCredentials where CredentialId = ?"),
+                                     {CredentialId});
+        const bool unassigned = !rs.EOF_() && rs.Fields(0).toInt() == mPublic::UnassignedOwnerId;
+        rs.Close();
+        return unassigned;
     });
 }
 

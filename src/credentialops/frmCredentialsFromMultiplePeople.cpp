@@ -27,6 +27,7 @@ frmCredentialsFromMultiplePeople* frmCredentialsFromMultiplePeople::loaded() { r
 frmCredentialsFromMultiplePeople::frmCredentialsFromMultiplePeople()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmCredentialsFromMultiplePeople"));
     setWindowTitle(QStringLiteral("Credentials - Multiple People"));
     setModal(false);
@@ -93,6 +94,8 @@ void frmCredentialsFromMultiplePeople::load(const QVector<int32_t>& PersonIds)
     frame.run([&](core::Step& step) {
         step(3);
         lvwCredentials->setVisible(PersonIds.size() < kHiddenFrom);
+        // The label lies under the list and shows only while the list is hidden.
+        lblLoading->setVisible(lvwCredentials->isHidden());
         step(4);
         lvwCredentials->ListItems().Clear();
         step(5);
@@ -119,7 +122,10 @@ void frmCredentialsFromMultiplePeople::load(const QVector<int32_t>& PersonIds)
     });
     --m_Loads;
     // Only the newest load shows the list; a window closed meanwhile goes once no load runs in it.
-    if (generation == m_Generation && !m_Closed) lvwCredentials->setVisible(true);
+    if (generation == m_Generation && !m_Closed) {
+        lvwCredentials->setVisible(true);
+        lblLoading->setVisible(false);
+    }
     if (m_Closed && m_Loads == 0) deleteLater();
 }
 

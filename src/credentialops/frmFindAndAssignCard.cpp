@@ -141,16 +141,22 @@ void frmFindAndAssignCard::CmdOK_Click()
 
 int32_t frmFindAndAssignCard::FindCredential(const QString& Kind, const QString& Value)
 {
-    return listCredentials(QStringLiteral("frmFindAndAssignCard.FindCredential"), [&]() -> Condition {
-        const QString unassigned = QStringLiteral("HostUserId = -1 and IsTemplate = 0");
-        // Values as typed, bound: an apostrophe is a character like any other.
-        if (Kind == CardNumber) return {unassigned + QStringLiteral(" and HostCardStamp = ? and IDF > 1"), {Value}};
-        if (Kind == Vorka) return {unassigned + QStringLiteral(" and VorkaCode = ? and IDF > 1"), {Value}};
-        if (Kind == Pin)
-            return {unassigned + QStringLiteral(" and KPCode = ?"),
-                    {hostapi::CreateObject<hostapi::KeypadCodeConverter>()->ToStored(Value)}};
-        return {unassigned, {}};
-    }, false);
+    return listCredentials(QStringLiteral("frmFindAndAssignCard.FindCredential"),
+                           [&] { return SearchCondition(Kind, Value); }, false);
+}
+
+CredentialSearchDialog::Condition frmFindAndAssignCard::SearchCondition(const QString& Kind, const QString& Value)
+{
+    // Values as typed, bound: an apostrophe is a character like any other. A search for a value finds
+    // its rows by the value's own index; "+" keeps the owner and template flags out of the engine's
+    // choice, which without statistics would walk every unassigned credential by their index.
+    const QString unassigned = QStringLiteral("+HostUserId = -1 and +IsTemplate = 0");
+    if (Kind == CardNumber) return {unassigned + QStringLiteral(" and HostCardStamp = ? and IDF > 1"), {Value}};
+    if (Kind == Vorka) return {unassigned + QStringLiteral(" and VorkaCode = ? and IDF > 1"), {Value}};
+    if (Kind == Pin)
+        return {unassigned + QStringLiteral(" and KPCode = ?"), {hostapi::CreateObject<hostapi::KeypadCodeConverter>()->ToStored(Value)}};
+    // Every unassigned credential: the owner's index is the right one here.
+    return {QStringLiteral("HostUserId = -1 and IsTemplate = 0"), {}};
 }
 
 void frmFindAndAssignCard::cmdAssign_Click()

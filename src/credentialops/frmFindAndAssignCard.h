@@ -29,6 +29,8 @@ public:
     void lvwCredentials_DblClick();
     void CmdHelp_Click();
     int32_t FindCredential(const QString& Kind, const QString& Value);
+    // The condition of one search (Kind one of the keywords above).
+    static Condition SearchCondition(const QString& Kind, const QString& Value);
     int32_t GetUnassignedCredentialCount();
     // Gives the credential to the person (through the shared assignment); answers whether it did.
     bool AssignCredential(int32_t PersonId, int32_t CredentialId);

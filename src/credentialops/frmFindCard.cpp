@@ -157,15 +157,20 @@ void frmFindCard::CmdOK_Click()
 
 int32_t frmFindCard::FindCredential(const QString& Kind, const QString& Value)
 {
-    return listCredentials(QStringLiteral("frmFindCard.FindCredential"), [&]() -> Condition {
-        // The column comes from this fixed list; the value is bound.
-        if (Kind == Pin)
-            return {QStringLiteral("KPCode = ? and IsTemplate = 0"),
-                    {hostapi::CreateObject<hostapi::KeypadCodeConverter>()->ToStored(Value)}};
-        if (Kind == CardNumber) return {QStringLiteral("HostCardStamp = ? and IsTemplate = 0"), {Value}};
-        if (Kind == Vorka) return {QStringLiteral("VorkaCode = ? and IsTemplate = 0"), {Value}};
-        return {QStringLiteral("CredentialId = ? and IsTemplate = 0"), {Value.toLongLong()}};
-    }, true);
+    return listCredentials(QStringLiteral("frmFindCard.FindCredential"), [&] { return SearchCondition(Kind, Value); }, true);
+}
+
+CredentialSearchDialog::Condition frmFindCard::SearchCondition(const QString& Kind, const QString& Value)
+{
+    // The column comes from this fixed list; the value is bound. "+IsTemplate" keeps the template flag
+    // out of the engine's choice of index: without statistics it would walk every credential by the
+    // flag's index instead of finding the few rows of the searched value by its own.
+    if (Kind == Pin)
+        return {QStringLiteral("KPCode = ? and +IsTemplate = 0"),
+                {hostapi::CreateObject<hostapi::KeypadCodeConverter>()->ToStored(Value)}};
+    if (Kind == CardNumber) return {QStringLiteral("HostCardStamp = ? and +IsTemplate = 0"), {Value}};
+    if (Kind == Vorka) return {QStringLiteral("VorkaCode = ? and +IsTemplate = 0"), {Value}};
+    return {QStringLiteral("CredentialId = ? and +IsTemplate = 0"), {Value.toLongLong()}};
 }
 
 void frmFindCard::editSelected()

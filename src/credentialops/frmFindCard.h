@@ -35,6 +35,8 @@ public:
     void CmdHelp_Click();
     // One search; appends its rows and answers how many (the rows kept after an error are counted).
     int32_t FindCredential(const QString& Kind, const QString& Value);
+    // The condition of one search (Kind one of the keywords above).
+    static Condition SearchCondition(const QString& Kind, const QString& Value);
 
 protected:
     QLineEdit* boxOf(int option) const override;

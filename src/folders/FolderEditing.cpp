@@ -380,6 +380,10 @@ int32_t AddPersonFromPersonTemplate(int32_t templateId, const QString& photoFold
     core::ErrorFrame frame(QStringLiteral("mPersonFolderSupport.AddPersonFromPersonTemplate"));
     return frame.run(int32_t(0), [&](core::Step& step) {
         adodb::Connection& db = core::DB();
+        // The procedures called below report their own failures and go on (a number of 0, an image not
+        // copied): held here, such a report undoes the whole person, and the boxes come after the
+        // rollback rather than while the transaction holds the database.
+        core::HeldReports held;
         // The person, its new automatic numbers and its image copies are made together: a step that
         // fails leaves no half-made person behind.
         core::DbTransaction transaction(db);
@@ -412,6 +416,7 @@ int32_t AddPersonFromPersonTemplate(int32_t templateId, const QString& photoFold
         // failure: the reference goes to the shared picture and its box follows the commit.
         mUserImageSupport::UpdateUserImagesWithCopies(newId, photoFolder);
         step(5);
+        if (held.any()) return int32_t(0);
         transaction.commit();
         return newId;
     });

@@ -21,4 +21,13 @@ int32_t GetDefaultCredentialTemplate()
     return result;
 }
 
+bool IsCredentialTemplate(int32_t CredentialId)
+{
+    adodb::Recordset rs = core::DB().Execute(
+        QStringLiteral("select IsTemplate from UserCredentials where CredentialId = ?"), {CredentialId});
+    const bool isTemplate = !rs.EOF_() && !rs.Fields(0).isNull() && rs.Fields(0).toInt() != 0;
+    rs.Close();
+    return isTemplate;
+}
+
 } // namespace mPublic

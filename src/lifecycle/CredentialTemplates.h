@@ -11,4 +11,7 @@ inline constexpr int32_t BuiltInCredentialTemplateId = 1;
 // built-in one; a failed query is reported and answers the built-in one.
 int32_t GetDefaultCredentialTemplate();
 
+// Whether the row of this id is a credential template (False for a credential or no row at all).
+bool IsCredentialTemplate(int32_t CredentialId);
+
 } // namespace mPublic

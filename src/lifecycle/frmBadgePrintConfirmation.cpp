@@ -81,6 +81,7 @@ frmBadgePrintConfirmation::frmBadgePrintConfirmation()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmBadgePrintConfirmation"));
     setWindowTitle(QStringLiteral("Badge Print Status"));
     setModal(true);

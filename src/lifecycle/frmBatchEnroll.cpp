@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,7 @@ void frmBatchEnroll::Unload() { lifecycle::unloadShared(s_instance, &frmBatchEnr
 
 frmBatchEnroll::frmBatchEnroll() : QDialog(nullptr, lifecycle::kFixedDialogFlags)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmBatchEnroll"));
     setWindowTitle(QStringLiteral("Batch Enroll Card Credential"));
     setModal(false);
@@ -367,7 +369,10 @@ void frmBatchEnroll::StartAutomaticEnrollment()
         ParseCardDataString(m_CardData, m_Prefix, m_Number);
         step(3);
         // The cards go in batches of one transaction each; nothing is shown while one is open, and
-        // whatever ends the loop commits the cards made so far first.
+        // whatever ends the loop commits the cards made so far first. The error reports of a batch's
+        // cards are held with its lines and shown once its transaction has ended (declared before the
+        // commit below, so that they come after it).
+        std::optional<core::HeldReports> held;
         core::OnExit commitFirst([&] {
             if (self && m_Batching) CommitPendingCards();
         });
@@ -375,6 +380,7 @@ void frmBatchEnroll::StartAutomaticEnrollment()
         QElapsedTimer sinceCommit;
         while (m_Running && m_RecordCount < m_Goal) {
             if (!m_Batching) {
+                held.emplace();
                 core::DB().BeginTrans();
                 m_Batching = true;
                 cardsInBatch = 0;
@@ -383,7 +389,9 @@ void frmBatchEnroll::StartAutomaticEnrollment()
             if (!AutoEnrollNextCard()) return;
             ++cardsInBatch;
             if (cardsInBatch < s_CardsPerCommit && sinceCommit.elapsed() < CommitIntervalMs && m_RecordCount < m_Goal) continue;
-            if (!CommitPendingCards()) return;
+            const bool committed = CommitPendingCards();
+            held.reset();
+            if (!committed) return;
             // Lets Stop, Close and the other windows through between two batches.
             if (s_PumpEvents) s_PumpEvents();
             else QCoreApplication::processEvents();
@@ -492,7 +500,12 @@ void frmBatchEnroll::EnrollmentStation1_CardData(const QString& Text)
 
 void frmBatchEnroll::EnrollmentStation1_PortAddressChanged(int16_t Port)
 {
-    mPublic::SaveEnrollmentStationPortAddress(Port);
+    // A reader event: an error here is reported, it must not leave the event handler.
+    core::ErrorFrame frame(QStringLiteral("frmBatchEnroll.EnrollmentStation1_PortAddressChanged"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        mPublic::SaveEnrollmentStationPortAddress(Port);
+    });
 }
 
 void frmBatchEnroll::DisplayRecordProgress(const QString& Text, bool Reset)
@@ -544,8 +557,15 @@ void frmBatchEnroll::addLine(PendingLine line)
 void frmBatchEnroll::showLine(PendingLine& line)
 {
     line.logger.reset();   // hands its entries to the host
-    if (line.reportStored)
-        core::CredentialSupportObject()->CredentialStored(line.newId, QString(), line.code, 0, uint8_t(kCardOnly));
+    // After the card's commit: a failure to tell the outside service is reported as its own and stops
+    // neither the line nor the lines of the other cards.
+    if (line.reportStored) {
+        core::ErrorFrame storedFrame(QStringLiteral("frmBatchEnroll.StartAutomaticEnrollment"));
+        storedFrame.run([&](core::Step& step) {
+            step(4);
+            core::CredentialSupportObject()->CredentialStored(line.newId, QString(), line.code, 0, uint8_t(kCardOnly));
+        });
+    }
     DisplayRecordProgress(line.text, false);
 }
 
@@ -630,6 +650,7 @@ void frmBatchEnroll::StopProcess()
         m_Running = false;
         step(2);
         GenerateDownloads();
+        if (m_Parent) m_Parent->Callback(kCallbackComponent, m_RecordCount, hostapi::CallbackOperation::OK, QString());
         step(3);
         cmdStartStop->setText(text(230));
         step(4);

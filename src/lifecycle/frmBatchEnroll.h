@@ -37,6 +37,9 @@ public:
     // The main window's File item "&Batch Enroll Credentials...": enabled only with host permission 37;
     // sets Parent and shows the window, again when it is open already.
     static constexpr int32_t kBatchEnrollPermission = 37;
+    // The component of the answer the Parent gets when a run stops (its Id the number of records), so
+    // that the counts and the list of unassigned credentials show the credentials made.
+    static inline const QString kCallbackComponent = QStringLiteral("BatchEnroll");
     static bool BatchEnrollAllowed();
     static void mnuBatchEnroll_Click(hostapi::Parent* Parent);
 

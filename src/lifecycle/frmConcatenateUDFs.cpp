@@ -6,6 +6,7 @@
 #include "core/HostAccess.h"
 #include "lifecycle/DialogLayout.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -47,6 +48,7 @@ void frmConcatenateUDFs::Unload() { lifecycle::unloadShared(s_instance, &frmConc
 frmConcatenateUDFs::frmConcatenateUDFs()
     : QDialog(nullptr, lifecycle::kFixedDialogFlags)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmConcatenateUDFs"));
     setWindowTitle(QStringLiteral("Concatenate UDFs "));
     setFixedSize(platform::window::twipsToPixelsX(5325), platform::window::twipsToPixelsY(4320));

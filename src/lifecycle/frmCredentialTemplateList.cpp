@@ -41,6 +41,7 @@ void frmCredentialTemplateList::Unload() { lifecycle::unloadShared(s_instance, &
 frmCredentialTemplateList::frmCredentialTemplateList()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmCredentialTemplateList"));
     setWindowTitle(QStringLiteral("Select Credential Template"));
     setModal(false);

@@ -8,6 +8,7 @@
 #include "hostapi/OutsideObjects.h"
 #include "lifecycle/DialogLayout.h"
 #include "platform/controls/ListView.h"
+#include "platform/window/Window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -86,6 +87,7 @@ void frmDefineFunction::Unload() { lifecycle::unloadShared(s_instance, &frmDefin
 frmDefineFunction::frmDefineFunction()
     : QDialog(nullptr, lifecycle::kFixedDialogFlags)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmDefineFunction"));
     setWindowTitle(QStringLiteral("Define Function"));
     setModal(false);

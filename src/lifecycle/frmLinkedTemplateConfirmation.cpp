@@ -48,6 +48,7 @@ void frmLinkedTemplateConfirmation::Unload()
 frmLinkedTemplateConfirmation::frmLinkedTemplateConfirmation()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmLinkedTemplateConfirmation"));
     setWindowTitle(QStringLiteral("Linked Template Confirmation"));
     setFixedSize(platform::window::twipsToPixelsX(7800), platform::window::twipsToPixelsY(5400));

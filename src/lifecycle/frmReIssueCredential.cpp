@@ -47,6 +47,7 @@ void frmReIssueCredential::Unload()
 frmReIssueCredential::frmReIssueCredential()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmReIssueCredential"));
     setWindowTitle(QStringLiteral("Reissue Credential"));
     setFixedSize(platform::window::twipsToPixelsX(5280), platform::window::twipsToPixelsY(3600));

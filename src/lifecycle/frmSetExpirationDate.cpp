@@ -48,6 +48,7 @@ void frmSetExpirationDate::Unload()
 frmSetExpirationDate::frmSetExpirationDate()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmSetExpirationDate"));
     setWindowTitle(QStringLiteral("Set Expiration Date"));
     setModal(false);

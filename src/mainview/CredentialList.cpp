@@ -100,6 +100,14 @@ void LoadCredentialsForUser(controls::ListView& list, int32_t HostUserId, bool K
     });
 }
 
+void SetLastAccessColumnWidths(controls::ListView& list, int16_t SubItemOffset)
+{
+    // The columns holding sub-items k + 7 and k + 8 are columns k + 8 and k + 9.
+    auto& headers = list.ColumnHeaders();
+    headers.Item(SubItemOffset + 8).setWidth(core::ShowLastAccess ? kLastAccessWidth : 0);
+    headers.Item(SubItemOffset + 9).setWidth(core::ShowLastAccess ? kLastDoorWidth : 0);
+}
+
 void SetCredentialRowSubitems(controls::ListView& list, controls::ListItem& row, const adodb::Recordset& record,
                               int16_t SubItemOffset)
 {
@@ -132,18 +140,13 @@ void SetCredentialRowSubitems(controls::ListView& list, controls::ListItem& row,
         if (idf <= 0) return;
 
         step(7);
-        // The columns holding sub-items k + 7 and k + 8 are columns k + 8 and k + 9.
-        auto& headers = list.ColumnHeaders();
+        SetLastAccessColumnWidths(list, SubItemOffset);
         if (core::ShowLastAccess) {
             QString lastAccess, lastDoor;
             GetLastAccessForCredential(credentialId, lastAccess, lastDoor);
-            headers.Item(k + 8).setWidth(kLastAccessWidth);
-            headers.Item(k + 9).setWidth(kLastDoorWidth);
             setSub(row, k + 7, lastAccess);
             setSub(row, k + 8, lastDoor);
         } else {
-            headers.Item(k + 8).setWidth(0);
-            headers.Item(k + 9).setWidth(0);
             setSub(row, k + 7, QString());
             setSub(row, k + 8, QString());
         }

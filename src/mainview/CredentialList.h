@@ -39,6 +39,10 @@ using IdCollection = QHash<QString, int32_t>;
 // it the credentials selected before are selected again, found by their CredentialId.
 void LoadCredentialsForUser(controls::ListView& list, int32_t HostUserId, bool KeepSelection, bool NoSpecialRows);
 
+// Shows the "Last Access" and "Last Door" columns (those of sub-items SubItemOffset + 7 and + 8) while
+// ShowLastAccess is on and hides them while it is off.
+void SetLastAccessColumnWidths(controls::ListView& list, int16_t SubItemOffset);
+
 // The row's Tag and its eleven credential sub-items (from SubItemOffset + 1) from the current
 // UserCredentials record; shows or hides the last-access columns.
 void SetCredentialRowSubitems(controls::ListView& list, controls::ListItem& row, const adodb::Recordset& record,

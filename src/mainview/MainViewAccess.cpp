@@ -10,10 +10,10 @@ namespace {
 frmMainView* mainWindow() { return qobject_cast<frmMainView*>(mPublic::g_MainView.data()); }
 } // namespace
 
-controls::TreeView* PeopleScopeTree()
+controls::Node PeopleScopeNode()
 {
     frmMainView* w = mainWindow();
-    return w ? w->tvwPersonFolders : nullptr;
+    return w ? w->ListedNode() : controls::Node();
 }
 
 controls::StatusBar* MainStatusBar()

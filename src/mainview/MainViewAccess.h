@@ -1,16 +1,17 @@
 #pragma once
-// The controls of the main window that the shared list procedures reach by themselves: the tree whose
-// selected node scopes the single-person query, and the status bar that the counts go to. Both are
-// null while no main window is loaded.
+// What the shared list procedures reach of the main window by themselves: the node whose people are
+// listed, which scopes the single-person query, and the status bar that the counts go to. Null while
+// no main window is loaded.
+#include "platform/controls/TreeView.h"
+
 namespace controls {
 class ListView;
 class StatusBar;
-class TreeView;
 }
 
 namespace mainview {
 
-controls::TreeView* PeopleScopeTree();
+controls::Node PeopleScopeNode();
 controls::StatusBar* MainStatusBar();
 // The main window's credential list.
 controls::ListView* MainCredentialList();

@@ -7,6 +7,7 @@
 #include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "hostapi/NTConnection.h"
+#include "person/frmPerson.h"
 #include "platform/controls/DataObject.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/TreeView.h"
@@ -34,32 +35,38 @@ QStringList entryOf(const controls::DataObject& Data)
     return Data.Files().first().split(QLatin1Char(','));
 }
 
-// One line for each person someone holds locked (other computers only, when exceptComputer is given);
-// empty when none is.
-QString lockedPersonLines(const QStringList& ids, const QString& exceptComputer = {})
+// One line for each person someone holds locked; empty when none is. The lock of the person shown in
+// this workstation's docked editor without unsaved edits is that editor's own, and the editor follows
+// the change: it does not count. Every other lock does, this computer's group edit included.
+QString lockedPersonLines(const QStringList& ids)
 {
     QString lines;
     hostapi::NTConnection& host = core::Host();
+    int32_t ownShown = ShownPerson();
+    if (ownShown > 0 && frmPerson::instance().HasRecordChanged()) ownShown = 0;
+    const QString thisComputer = host.ComputerName();
     for (const QString& id : ids) {
         QString userName;
         QString computerName;
-        if (host.ComponentIsLocked(kPersonsComponent, id.toInt(), userName, computerName)
-            && (exceptComputer.isEmpty() || computerName != exceptComputer))
-            lines += QStringLiteral("\r\nPersonID ") + id + QStringLiteral(" is in-use by ") + userName +
-                     QStringLiteral(" on ") + computerName;
+        if (!host.ComponentIsLocked(kPersonsComponent, id.toInt(), userName, computerName)) continue;
+        if (id.toInt() == ownShown && computerName == thisComputer) continue;
+        lines += QStringLiteral("\r\nPersonID ") + id + QStringLiteral(" is in-use by ") + userName +
+                 QStringLiteral(" on ") + computerName;
     }
     return lines;
 }
 
-// Refuses the drag, or the drop, while any of the persons is locked.
-bool refusedForLocks(const QStringList& ids)
+// Refuses the change while any of the persons is locked: the box names each such person.
+bool refusedForLocks(const QStringList& ids, const QString& cancelled)
 {
     const QString lines = lockedPersonLines(ids);
     if (lines.isEmpty()) return false;
-    ui::MsgBox(QStringLiteral("The following people are currently locked. Drag cancelled.\r\n") + lines,
+    ui::MsgBox(QStringLiteral("The following people are currently locked. ") + cancelled + QStringLiteral("\r\n") + lines,
                ui::vbInformation, ui::applicationTitle());
     return true;
 }
+
+const QString kDragCancelled = QStringLiteral("Drag cancelled.");
 
 enum class Mode { None, Move, Copy };
 
@@ -83,7 +90,15 @@ Mode askMode(const controls::Node& source, const controls::Node& target)
 
 } // namespace
 
-void StartPeopleDrag(controls::ListView& people, controls::TreeView& tree, controls::DataObject& Data,
+int32_t ShownPerson()
+{
+    if (!frmPerson::exists()) return 0;
+    const frmPerson& editor = frmPerson::instance();
+    if (!editor.tabsPerson || editor.tabsPerson->isHidden()) return 0;
+    return editor.State().CurrentHostUserId;
+}
+
+void StartPeopleDrag(controls::ListView& people, const controls::Node& listed, controls::DataObject& Data,
                      int& AllowedEffects)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.lvwPeople_OLEStartDrag"));
@@ -107,9 +122,8 @@ void StartPeopleDrag(controls::ListView& people, controls::TreeView& tree, contr
         step(3);
         if (ids.isEmpty()) return;
         step(4);
-        if (refusedForLocks(ids)) return;
+        if (refusedForLocks(ids, kDragCancelled)) return;
         step(5);
-        const controls::Node listed = tree.SelectedItem();
         Data.Files().clear();
         Data.SetData(QVariant(), controls::vbCFFiles);
         Data.Files().append((listed ? listed.Key() : QString()) + QLatin1Char(',') + ids.join(QLatin1Char(',')));
@@ -145,11 +159,12 @@ void PeopleDragOver(controls::TreeView& tree, controls::DataObject& Data, int& E
     });
 }
 
-void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& Effect, double x, double y)
+QVector<int32_t> PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& Effect, double x, double y)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.tvwPersonFolders_OLEDragDrop"));
     (void)Effect;
-    if (!Data.GetFormat(controls::vbCFFiles)) return;
+    QVector<int32_t> assigned;
+    if (!Data.GetFormat(controls::vbCFFiles)) return assigned;
     ui::MousePointerGuard pointer(ui::MousePointer());   // remembered, restored on every exit
     frame.run([&](core::Step& step) {
         step(1);
@@ -162,7 +177,7 @@ void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& E
         step(3);
         // The persons may have been opened elsewhere since the drag began; a change made now would be
         // overwritten by that editor's save.
-        if (refusedForLocks(entry)) {
+        if (refusedForLocks(entry, kDragCancelled)) {
             tree.setDropHighlight(controls::Node());
             return;
         }
@@ -172,7 +187,10 @@ void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& E
         ui::SetMousePointer(ui::vbHourglass);
         if (mode != Mode::None) {
             const QString operation = mode == Mode::Move ? QStringLiteral("MOVE") : QStringLiteral("COPY");
-            for (const QString& id : entry) pfs::AssignPersonToNode(source, target, id.toInt(), operation);
+            for (const QString& id : entry) {
+                assigned.append(id.toInt());
+                pfs::AssignPersonToNode(source, target, id.toInt(), operation);
+            }
         }
         step(6);
         tree.setDropHighlight(controls::Node());
@@ -180,17 +198,14 @@ void PeopleDragDrop(controls::TreeView& tree, controls::DataObject& Data, int& E
             core::Host().LogEvent(mPublic::GetResourceString(661), QStringLiteral("Persons"), 0,
                                   QString::number(entry.size()), 1211);
     });
+    return assigned;
 }
 
-bool RefusedForLocksElsewhere(const QVector<int32_t>& HostUserIds, const QString& cancelled)
+bool RefusedForLocks(const QVector<int32_t>& HostUserIds, const QString& cancelled)
 {
     QStringList ids;
     for (const int32_t id : HostUserIds) ids << QString::number(id);
-    const QString lines = lockedPersonLines(ids, core::Host().ComputerName());
-    if (lines.isEmpty()) return false;
-    ui::MsgBox(QStringLiteral("The following people are currently locked. ") + cancelled + QStringLiteral("\r\n") + lines,
-               ui::vbInformation, ui::applicationTitle());
-    return true;
+    return refusedForLocks(ids, cancelled);
 }
 
 } // namespace mainview

@@ -169,12 +169,11 @@ controls::ListItem addSpecialRow(controls::ListView& list, int32_t tag, int32_t 
     return row;
 }
 
-// The person query of the main window's selected tree node.
-hostapi::PersonQueryPtr queryOfSelectedNode()
+// The person query of the node whose people the main window lists.
+hostapi::PersonQueryPtr queryOfListedNode()
 {
     hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
-    controls::TreeView* tree = mainview::PeopleScopeTree();
-    mPersonFolderSupport::SetQueryFromNode(*query, tree ? tree->SelectedItem() : controls::Node());
+    mPersonFolderSupport::SetQueryFromNode(*query, mainview::PeopleScopeNode());
     return query;
 }
 
@@ -304,7 +303,7 @@ hostapi::BoundSql BuildSetPersonRowQuery(int32_t HostUserId)
     core::ErrorFrame frame(QStringLiteral("mPublic.BuildSetPersonRowQuery"));
     return frame.run(hostapi::BoundSql{}, [&](core::Step& step) {
         step(1);
-        hostapi::PersonQueryPtr query = queryOfSelectedNode();
+        hostapi::PersonQueryPtr query = queryOfListedNode();
         step(4);
         int32_t id = HostUserId;
         return query->GetQuery(id);

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -183,6 +185,7 @@ void frmMainView::destroyWindow()
 
 frmMainView::frmMainView()
 {
+    platform::window::useDesignFont(this);
     buildControls();
     // Key preview: F5 reaches the window whichever of its controls has the focus, with any shift keys.
     for (const Qt::KeyboardModifiers modifiers :
@@ -353,6 +356,13 @@ void frmMainView::buildControls()
     RightBottomBanner = new controls::Panel(RightBottomPane);
     RightBottomBanner->setObjectName(QStringLiteral("RightBottomBanner"));
     RightBottomBanner->setHeight(BannerHeight);
+    PersonScroll = new QScrollArea(RightBottomPane);
+    PersonScroll->setObjectName(QStringLiteral("PersonScroll"));
+    PersonScroll->setFrameShape(QFrame::NoFrame);
+    PersonScroll->setWidgetResizable(false);
+    PersonHost = new QWidget;
+    PersonHost->setObjectName(QStringLiteral("PersonHost"));
+    PersonScroll->setWidget(PersonHost);
 
     StatusBar1 = new controls::StatusBar(client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -422,19 +432,21 @@ void frmMainView::connectHandlers()
     people->setOLEDragMode(controls::ccOLEDragManual);
     tree->setOLEDropMode(controls::ccOLEDropManual);
     connect(people, &ListView::MouseMove, this, [this](int button, int, double x, double y) {
+        // A press answered Cancel at the save question keeps the person shown: it starts no drag either.
+        if (m_PeopleClickCancelled) return;
         if (button == controls::vbLeftButton && lvwPeople->HitTest(x, y)) lvwPeople->OLEDrag();
     });
     connect(people, &ListView::OLEStartDrag, this, [this](controls::DataObject* data, int* allowed) {
-        mainview::StartPeopleDrag(*lvwPeople, *tvwPersonFolders, *data, *allowed);
+        mainview::StartPeopleDrag(*lvwPeople, ListedNode(), *data, *allowed);
     });
     connect(tree, &TreeView::OLEDragOver, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y, int) {
         mainview::PeopleDragOver(*tvwPersonFolders, *data, *effect, x, y);
     });
     connect(tree, &TreeView::OLEDragDrop, this, [this](controls::DataObject* data, int* effect, int, int, double x, double y) {
-        mainview::PeopleDragDrop(*tvwPersonFolders, *data, *effect, x, y);
+        FollowChangedMemberships(mainview::PeopleDragDrop(*tvwPersonFolders, *data, *effect, x, y));
     });
-    // A person moved out of the listed node leaves its list at once.
-    mPersonFolderSupport::SetReselectNode([this](const controls::Node& node) { SelectNode(node); });
+    // A person moved out of the listed node leaves its list at once, also after a press answered Cancel.
+    mPersonFolderSupport::SetReselectNode([this](const controls::Node& node) { ListNode(node); });
     connect(PelmarkQuickFind1, &PelmarkQuickFindControl::PelmarkQuickFind::OnResult, this,
             [this](const QString& key) { PelmarkQuickFind1_OnResult(key); });
     connect(lvwCredentials, &ListView::DblClick, this, [this] { lvwCredentials_DblClick(); });
@@ -485,7 +497,7 @@ void frmMainView::Form_Load()
         step(6);
         frmPerson& editor = frmPerson::instance();
         editor.Load();
-        editor.ReassignParentWindow(RightBottomPane);
+        editor.ReassignParentWindow(PersonHost);
         editor.HidePerson();
         step(7);
         lvwCredentials->setVisible(false);
@@ -497,6 +509,8 @@ void frmMainView::Form_Load()
         mnuViewChild[0]->setChecked(core::ShowLastAccess);
         mnuViewChild[1]->setChecked(core::ShowUDFSummary);
         mnuViewChild[2]->setChecked(core::ShowLastDoorName);
+        // The credential list follows the switch from its first fill on, whatever the rows.
+        mPublic::SetLastAccessColumnWidths(*lvwCredentials, 0);
         step(10);
         mPublic::LoadPeopleListHeader(*lvwPeople, false);
         UpdateUDFSummaryHeader();
@@ -515,7 +529,9 @@ void frmMainView::Form_Load()
         Splitter->Panes(0).setHeight(toolbarHeight);
         Splitter->Panes(0).setMinHeight(toolbarHeight);
         Splitter->Panes(2).setMinHeight(CredentialPaneMinHeight);
-        Splitter->Panes(3).setHeight(RightTopBanner->Height() + heightOf(frmPerson::instance().tabsPerson));
+        // Room for the editor and for the scroll bar that a pane narrower than the editor shows below it.
+        Splitter->Panes(3).setHeight(RightTopBanner->Height() + heightOf(frmPerson::instance().tabsPerson) +
+                                     pixelsToTwipsY(style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
         // The editor pane keeps its height when the window is resized; the credentials take the change.
         Splitter->Panes(3).setLockHeight(true);
         step(16);
@@ -638,11 +654,18 @@ void frmMainView::RightBottomPane_Resize()
 {
     core::IgnoreErrors([&] { RightBottomBanner->setWidth(RightBottomPane->Width()); });
     core::IgnoreErrors([&] {
-        if (!frmPerson::exists()) return;
-        QWidget* tabs = frmPerson::instance().tabsPerson;
-        if (!tabs) return;
-        tabs->move(twipsToPixelsX(RightBottomPane->ScaleLeft()),
-                   twipsToPixelsY(RightBottomBanner->Height() + RightBottomPane->ScaleTop()));
+        const int top = twipsToPixelsY(RightBottomBanner->Height());
+        PersonScroll->setGeometry(0, top, RightBottomPane->width(), qMax(0, RightBottomPane->height() - top));
+        QWidget* tabs = frmPerson::exists() ? frmPerson::instance().tabsPerson.data() : nullptr;
+        if (tabs) tabs->move(twipsToPixelsX(RightBottomPane->ScaleLeft()), twipsToPixelsY(RightBottomPane->ScaleTop()));
+        // The editor's windows lie within its tab strip: the host is as large as the strip, or the view.
+        const QSize needed = tabs ? QSize(tabs->x() + tabs->width(), tabs->y() + tabs->height()) : QSize();
+        const QSize view = PersonScroll->maximumViewportSize();
+        const int bar = PersonScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        bool across = needed.width() > view.width();
+        const bool down = needed.height() > view.height() - (across ? bar : 0);
+        if (down) across = needed.width() > view.width() - bar;
+        PersonHost->resize(needed.expandedTo(QSize(view.width() - (down ? bar : 0), view.height() - (across ? bar : 0))));
     });
     core::IgnoreErrors([&] {
         if (frmPerson::exists()) frmPerson::instance().InitTabContainers();

@@ -14,6 +14,7 @@
 #include "typelib/Credential.h"
 
 #include <QList>
+#include <QVector>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -44,6 +45,8 @@ class PelmarkQuickFind;
 namespace core {
 class ScreenCustomization;
 }
+
+class QScrollArea;
 
 class frmMainView : public QMainWindow,
                     public hostapi::QueryBuilderParent,
@@ -152,6 +155,9 @@ public:
     controls::Panel* topLeftBanner = nullptr;
     controls::Panel* RightTopBanner = nullptr;
     controls::Panel* RightBottomBanner = nullptr;
+    // Below the banner of pane 3: the docked editor's windows scroll when the pane is smaller than they are.
+    QScrollArea* PersonScroll = nullptr;
+    QWidget* PersonHost = nullptr;
     controls::Toolbar* tbrSearch = nullptr;
     controls::TreeView* tvwPersonFolders = nullptr;
     PelmarkQuickFindControl::PelmarkQuickFind* PelmarkQuickFind1 = nullptr;
@@ -190,6 +196,10 @@ public:
     bool DesignMode() const;
     // The node last selected through SelectNode.
     QString CurrentNodeKey() const { return m_CurrentNodeKey; }
+    // The node whose people the list shows (m_CurrentNodeKey). After a folder drag, a refused drag or a
+    // press answered Cancel the tree's selection is another node: the person commands and the list's
+    // refills and row queries act on this one. Null when the list belongs to no node of the tree.
+    controls::Node ListedNode() const;
 
     // Twips of the window sizes the load applies.
     static constexpr int DesignedHeight = 9030;
@@ -260,6 +270,16 @@ private:
     void HidePersonAndCredentials();
     // The same, and the quick-find drop-down closed, before another row or a search is acted on.
     void HideShownPerson();
+
+    // SelectNode without the hold of a cancelled press: for the refills that follow a change of the
+    // listed persons, which must show what is stored whatever the last press was answered.
+    void ListNode(const controls::Node& Node);
+    // The docked editor after the memberships of these persons changed: a shown person that stays
+    // listed is read again, one that left the list is hidden (its lock released), so that its next
+    // Apply cannot write the memberships read before.
+    void FollowChangedMemberships(const QVector<int32_t>& HostUserIds);
+    // Shows a person just made from a template in the docked editor, its row still to come.
+    void ShowPersonMadeFromTemplate(int32_t HostUserId);
 
     // ---- People and credential rows (frmMainViewLists.cpp) ----
     // The save question itself; Unloading tells the editor that no answer is wanted after the save.

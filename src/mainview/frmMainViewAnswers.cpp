@@ -6,9 +6,11 @@
 #include "core/ErrorFrame.h"
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
+#include "credential/frmCredential.h"
 #include "folders/FolderEditing.h"
 #include "folders/PersonSearchNodes.h"
 #include "folders/mPersonFolderSupport.h"
+#include "lifecycle/frmBatchEnroll.h"
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleList.h"
 #include "platform/ui/Ui.h"
@@ -26,9 +28,22 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
         // A group edit may have been started from the tree's menu for every row, none selected: its
         // answer refills the list all the same.
         const bool groupEditAnswer = Component.compare(QLatin1String("GROUPEDIT"), Qt::CaseInsensitive) == 0;
+        if (Component == frmBatchEnroll::kCallbackComponent) {
+            step(6);
+            // A batch has made unassigned credentials: the counts follow, and so does the list of
+            // unassigned credentials when it is the one shown.
+            mPublic::UpdateStatusBar();
+            if (row && row.Tag().toInt() == mPublic::PRT_UnassignedCredentials)
+                mPublic::LoadCredentialsForUser(*lvwCredentials, mPublic::PRT_UnassignedCredentials, true, false);
+            return;
+        }
+        // The tree menu's "Add Person from Template" leaves the rows as they were, often none selected:
+        // the person is made all the same.
+        const bool personTemplateChosen = Component == QLatin1String("PersonTemplateList")
+                                          && Operation == hostapi::CallbackOperation::OK;
         // A credential answer ends a request that disabled this window: it is handled also when the
         // selection went meanwhile (a refill by a host event), so that the window is usable again.
-        if (!row && !credentialAnswer && !groupEditAnswer) return;
+        if (!row && !credentialAnswer && !groupEditAnswer && !personTemplateChosen) return;
         step(2);
         const int32_t hostUserId = row ? int32_t(std::lround(row.Tag().toDouble())) : 0;
         if (credentialAnswer) {
@@ -51,6 +66,11 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                     mPublic::LoadCredentialsForUser(*lvwCredentials, Id, true, false);
                 }
             } else if (Component == QLatin1String("CredentialTemplateList") && Operation == hostapi::CallbackOperation::OK) {
+                // The picker is modeless: by its OK the selection may have moved to a row that owns no
+                // credentials, or an editor may be open, whose answer alone may enable this window again.
+                const int32_t tag = row.Tag().toInt();
+                const bool owner = tag > 0 || tag == mPublic::PRT_UnassignedCredentials || tag == mPublic::PRT_GuestCredentials;
+                if (!owner || frmCredential::isLoaded()) return;
                 typelib::Credential credential;
                 credential.InitializeObject2(this);
                 mPublic::SetFormActiveState(*this, QStringLiteral("ACTIVE"));
@@ -58,11 +78,15 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
                 credential.AddCredential(hostUserId, Id,
                                          QStringLiteral("Credential-") + row.Text() + QStringLiteral(", ") + row.SubItems(1)
                                              + QStringLiteral(" Properties"));
-            } else if (Component == QLatin1String("PersonTemplateList") && Operation == hostapi::CallbackOperation::OK) {
+            } else if (personTemplateChosen) {
+                // The new person replaces the person shown: edits made meanwhile are asked about first,
+                // and Cancel makes nobody.
+                if (SavePersonDataIfRequired() == ui::vbCancel) return;
                 const int32_t newId = mPersonFolderSupport::AddPersonFromPersonTemplate(Id, photoPath_);
                 mPublic::UpdateStatusBar();
                 // Nothing was made: nobody is loaded.
-                if (newId > 0) frmPerson::instance().LoadPerson(newId, true);
+                if (newId <= 0) return;
+                ShowPersonMadeFromTemplate(newId);
             } else if (groupEditAnswer) {
                 // The refill replaces the person shown: edits made meanwhile are asked about first.
                 if (SavePersonDataIfRequired() == ui::vbCancel) return;
@@ -85,6 +109,20 @@ void frmMainView::Callback(const QString& Component, int32_t Id, const QString& 
     if (!completed && disabledHere) mPublic::SetFormActiveState(*this, QStringLiteral("INACTIVE"));
 }
 
+void frmMainView::ShowPersonMadeFromTemplate(int32_t HostUserId)
+{
+    // The person's first Apply adds its row as from the special row of a person from a template: that
+    // row is made the selected one, so that the row of another person is neither refreshed with the new
+    // person's record nor offered to the credential commands meanwhile.
+    mPublic::ClearAllSelectedListItems(*lvwPeople);
+    m_MultiplePeopleSelected = false;
+    const controls::ListItem templateRow = lvwPeople->ListItems().FindByTag(mPublic::PRT_AddPersonFromTemplate);
+    if (templateRow) lvwPeople->setSelectedItem(templateRow);
+    m_CurrentPersonItem = templateRow;
+    HidePersonAndCredentials();
+    frmPerson::instance().LoadPerson(HostUserId, true);
+}
+
 void frmMainView::LoadPeoplePaneV3(const QString&)
 {
     core::ErrorFrame frame(QStringLiteral("frmMainView.LoadPeoplePaneV3"));
@@ -94,8 +132,14 @@ void frmMainView::LoadPeoplePaneV3(const QString&)
         step(2);
         hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
         step(3);
-        const controls::Node node = tvwPersonFolders->SelectedItem();
+        // The node listed is listed again, whatever the tree's selection became since.
+        controls::Node node = ListedNode();
+        if (!node) node = tvwPersonFolders->SelectedItem();
         mPersonFolderSupport::SetQueryFromNode(*query, node);
+        if (node) {
+            m_CurrentNodeKey = node.Key();
+            setWindowTitle(QStringLiteral("Tessivar - ") + node.FullPath());
+        }
         step(4);
         bool noSpecialRows = false;
         if (node) {

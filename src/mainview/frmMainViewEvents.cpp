@@ -182,7 +182,11 @@ void frmMainView::OnSyncData(const QString&, int32_t lData, const QVariant& vDat
             return;
         }
         step(4);
-        // The node removed may have been the selected one: then there is nothing to list again.
-        if (const controls::Node selected = tree.SelectedItem()) SelectNode(selected);
+        // The node listed is listed again; when the change removed it, the selected node is listed, and
+        // when that went too there is nothing to list again.
+        if (const controls::Node listed = ListedNode())
+            SelectNode(listed);
+        else if (const controls::Node selected = tree.SelectedItem())
+            SelectNode(selected);
     });
 }

@@ -11,6 +11,7 @@
 #include "folders/FolderEditing.h"
 #include "folders/mPersonFolderSupport.h"
 #include "lifecycle/CredentialTemplates.h"
+#include "lifecycle/frmCredentialTemplateList.h"
 #include "mainview/CredentialList.h"
 #include "mainview/PeopleList.h"
 #include "platform/controls/Controls.h"
@@ -60,6 +61,9 @@ void frmMainView::RestoreShownPersonSelection()
 
 bool frmMainView::SelectPersonFromList()
 {
+    // The person's load and the status bar after it each meet a connection that is lost for good: the
+    // operator hears of it once for the click.
+    const core::OneConnectionLossReport oneLossReport;
     core::ErrorFrame frame(QStringLiteral("frmMainView.SelectPersonFromList"));
     bool handled = false;
     frame.run([&](core::Step& step) {
@@ -323,7 +327,10 @@ void frmMainView::lvwCredentials_DblClick()
             disabled = true;
             credential.AddCredential(ownerId, templateId, caption);
         } else if (tag == mPublic::CRT_NewFromTemplate) {
-            // The credential template picker comes with the credential templates.
+            // The picker is modeless and this window stays usable; its answer comes through Callback.
+            frmCredentialTemplateList& picker = frmCredentialTemplateList::instance();
+            picker.setParent(static_cast<hostapi::Parent*>(this));
+            picker.ShowModeless();
         } else {
             const int32_t credentialId = credentialRow.SubItems(1).toInt();
             mPublic::SetFormActiveState(*this, QStringLiteral("ACTIVE"));

@@ -12,6 +12,7 @@
 #include "hostapi/DeviceConfig.h"
 #include "hostapi/OutsideObjects.h"
 #include "lifecycle/frmBatchEnroll.h"
+#include "mainview/CredentialList.h"
 #include "credentialops/frmFindCard.h"
 #include "mainview/MainMenus.h"
 #include "mainview/PeopleList.h"
@@ -160,6 +161,7 @@ void frmMainView::mnuViewChild_Click(int Index)
         core::ShowLastAccess = mnuViewChild[mainview::ViewItem::LastAccess]->isChecked();
         core::ShowUDFSummary = udf->isChecked();
         core::ShowLastDoorName = mnuViewChild[mainview::ViewItem::LastDoorName]->isChecked();
+        mPublic::SetLastAccessColumnWidths(*lvwCredentials, 0);
         step(3);
         SavePersistedSettings();
         step(4);

@@ -107,7 +107,7 @@ void frmMainView::SetUpPersonPopup(bool RemoveAllowed)
     mnuPersonPopupChild[item::RemoveFromFolder]->setVisible(false);
     mnuPersonPopupChild[6]->setVisible(false);
     mnuPersonPopupChild[item::DeleteFromSystem]->setVisible(true);
-    const controls::Node node = tvwPersonFolders->SelectedItem();
+    const controls::Node node = ListedNode();
     const QString key = node ? node.Key() : QString();
     int32_t groupId = 0, folderId = 0, kind = 0;
     if (node) mPersonFolderSupport::ParseNodeInfo(node, groupId, folderId, kind);
@@ -148,7 +148,7 @@ void frmMainView::mnuPersonPopupChild_Click(int Index)
             break;
         case item::RemoveFromGroup:
         case item::RemoveFromFolder: {
-            const controls::Node node = tvwPersonFolders->SelectedItem();
+            const controls::Node node = ListedNode();
             if (!node) return;
             step(2);
             if (ui::MsgBox(mPublic::GetResourceString(3333), ui::vbYesNo | ui::vbQuestion, core::ProductBoxTitle) == ui::vbNo)
@@ -157,12 +157,15 @@ void frmMainView::mnuPersonPopupChild_Click(int Index)
             ui::SetMousePointer(ui::vbHourglass);
             SetAppBusy(true);
             const QVector<int32_t> ids = personRows(*lvwPeople, false);
-            // A person open in an editor elsewhere would later be saved with the memberships read before.
-            if (mainview::RefusedForLocksElsewhere(ids, QStringLiteral("Remove cancelled."))) return;
+            // A person open in an editor would later be saved with the memberships read before; only the
+            // person shown here follows the change.
+            if (mainview::RefusedForLocks(ids, QStringLiteral("Remove cancelled."))) return;
             step(4);
             mPersonFolderSupport::RemovePersonsFromNode(node, ids);
             step(5);
-            SelectNode(node);
+            // The persons leave the list also after a press answered Cancel.
+            ListNode(node);
+            FollowChangedMemberships(ids);
             break;
         }
         case item::DeleteFromSystem:
@@ -173,6 +176,24 @@ void frmMainView::mnuPersonPopupChild_Click(int Index)
         default:
             break;
         }
+    });
+}
+
+void frmMainView::FollowChangedMemberships(const QVector<int32_t>& HostUserIds)
+{
+    core::ErrorFrame frame(QStringLiteral("frmMainView.FollowChangedMemberships"));
+    frame.run([&](core::Step& step) {
+        step(1);
+        if (!frmPerson::exists()) return;
+        frmPerson& editor = frmPerson::instance();
+        const int32_t shown = mainview::ShownPerson();
+        if (shown <= 0 || !HostUserIds.contains(shown)) return;
+        step(2);
+        const controls::ListItem row = lvwPeople->ListItems().FindByTag(shown);
+        if (row && row == m_CurrentPersonItem)
+            editor.LoadPerson(shown, false);
+        else
+            HidePersonAndCredentials();
     });
 }
 
@@ -258,6 +279,9 @@ void frmMainView::DeletePeopleFromListAsBatch2()
             return;
         step(3);
         lvwCredentials->ListItems().Clear();
+        // Hidden before the locks are taken: the editor's hiding releases its person's lock, which for
+        // this computer's own person is the lock the deletion holds.
+        frmPerson::instance().HidePerson();
         SetAppBusy(true);
         // The persons locked here and not yet deleted are released on every exit.
         QVector<int32_t> locked;
@@ -292,9 +316,7 @@ void frmMainView::DeletePeopleFromListAsBatch2()
                     if (!SubmitCredentialsForDeletion(credentialIds)) return;
                     credentialIds.clear();
                 }
-                frmPerson::instance().HidePerson();
             } else {
-                frmPerson::instance().HidePerson();
                 row.setSelected(false);
             }
         }

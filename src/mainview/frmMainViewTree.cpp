@@ -119,10 +119,21 @@ void frmMainView::tvwPersonFolders_NodeClick(const controls::Node& Node)
 
 void frmMainView::SelectNode(const controls::Node& Node)
 {
+    // Until the next press, a press answered Cancel keeps the node listed.
+    if (m_NodeClickCancelled) return;
+    ListNode(Node);
+}
+
+controls::Node frmMainView::ListedNode() const
+{
+    if (m_CurrentNodeKey.isEmpty()) return {};
+    return tvwPersonFolders->Nodes().Find(m_CurrentNodeKey);
+}
+
+void frmMainView::ListNode(const controls::Node& Node)
+{
     core::ErrorFrame frame(QStringLiteral("frmMainView.SelectNode"));
     frame.run([&](core::Step& step) {
-        step(1);
-        if (m_NodeClickCancelled) return;
         step(2);
         tvwPersonFolders->setSelectedItem(Node);
         step(3);
@@ -163,6 +174,9 @@ void frmMainView::DisplaySearchResults(controls::TreeView& tree, controls::ListV
         tree.Refresh();
         step(2);
         setWindowTitle(QStringLiteral("Tessivar - ") + tree.Nodes().Item(Search).FullPath());
+        // The list shows the results also after a press answered Cancel: the person commands then act
+        // on them, not on the node listed before.
+        m_CurrentNodeKey = Search;
         step(3);
         hostapi::PersonQueryPtr query = mPersonFolderSupport::NewPersonQuery();
         query->setScope(hostapi::PQS_SearchResults);
@@ -333,9 +347,22 @@ void frmMainView::AddPersonToNode(controls::TreeView& tree)
 
 void frmMainView::tvwPersonFolders_AfterLabelEdit(bool* Cancel, const QString& NewString)
 {
+    const controls::Node renamed = tvwPersonFolders->SelectedItem();
     // The node takes the new text only when it was stored.
     const bool stored = mPersonFolderSupport::CompleteNodeLabelEdit(*tvwPersonFolders, NewString);
     if (Cancel) *Cancel = !stored;
+    if (!stored || !renamed) return;
+    // The node takes its new text only after this handler, so the path of the listed node is made with
+    // it here; a rename of the listed node or of one above it changes the caption.
+    const controls::Node listed = ListedNode();
+    QStringList texts;
+    bool changed = false;
+    for (controls::Node node = listed; node; node = node.Parent()) {
+        const bool isRenamed = node.Key() == renamed.Key();
+        changed |= isRenamed;
+        texts.prepend(isRenamed ? NewString : node.Text());
+    }
+    if (changed) setWindowTitle(QStringLiteral("Tessivar - ") + texts.join(tvwPersonFolders->PathSeparator()));
 }
 
 // ---- Dragging a folder ----
@@ -436,10 +463,17 @@ void frmMainView::tvwPersonFolders_DragDrop(QWidget*, double, double)
         const controls::Node target = tvwPersonFolders->DropHighlight();
         if (!target) return;
         step(2);
-        // A drop on the folder itself acts as a click on it; on another node the folder moves there.
-        if (target.Key() == m_DragNode.Key())
+        // A drop on the folder itself acts as a click on it; on another node the folder moves there
+        // once the operator has said so, and is then the selected node (the list stays as it was).
+        if (target.Key() == m_DragNode.Key()) {
             SelectNode(m_DragNode);
-        else
-            mPersonFolderSupport::MoveNode(m_DragNode, target);
+            return;
+        }
+        step(3);
+        if (ui::MsgBox(mPublic::GetResourceString(3343), ui::vbYesNo, ui::applicationTitle()) != ui::vbYes) return;
+        step(4);
+        mPersonFolderSupport::MoveNode(m_DragNode, target);
+        step(5);
+        tvwPersonFolders->setSelectedItem(m_DragNode);
     });
 }

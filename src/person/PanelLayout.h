@@ -9,7 +9,9 @@ namespace person_layout {
 
 // Wide enough for the General tab's two field columns and the photo column at its right.
 inline constexpr int TabStripWidth = 10700;
-inline constexpr int TabStripHeight = 4815;
+// High enough that the General tab's credential shortcut band (4200 to 4725 in its container) lies above the
+// footer, which covers the bottom of the containers.
+inline constexpr int TabStripHeight = 6085;
 // The containers cover the tab strip's client area.
 inline constexpr int ContainerTopOffset = 400;
 inline constexpr int ContainerLeftOffset = 100;

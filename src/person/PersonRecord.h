@@ -1,10 +1,11 @@
 #pragma once
-// Removing a person's row: Undo throws away a person just made from a template.
+// Removing a person: Undo throws away a person just made from a template.
 #include <cstdint>
 
 namespace mPublic {
 
-// Deletes the Users row of the person (only that row); a failure is reported.
+// Deletes the person with everything stored for it (sp_DeleteUser), all or nothing; a failure is
+// reported.
 void DeletePersonRecord(int32_t HostUserId);
 
 } // namespace mPublic

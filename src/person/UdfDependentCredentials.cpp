@@ -75,7 +75,10 @@ QVector<QVariantList> credentialRows(const QString& columns, const QString& wher
 void UpdateUDFDependentCredentials(typelib::DetailLogger& Logger, int32_t HostUserId, bool Force, int32_t CredentialId)
 {
     Logger.setReason(kReason);
+    // Both run inside the caller's transaction: after a reported failure the card data are not tried.
+    core::HeldReports failed;
     UpdateDependentCredentialsUDFExpirationDate(Logger, HostUserId, Force, CredentialId);
+    if (failed.any()) return;
     UpdateDependentCredentialsUDFCardData(Logger, HostUserId, Force, CredentialId);
 }
 
@@ -96,8 +99,9 @@ void UpdateDependentCredentialsUDFExpirationDate(typelib::DetailLogger& Logger, 
             if (field <= 0) continue;
             step(3);
             const UdfDate fetched = FetchUDFDate(HostUserId, field);
-            // A field that could not be read says nothing about the date: the credential keeps its own.
-            if (fetched.kind == UdfDate::LookupFailed) continue;
+            // A look-up that failed has been reported; the credential keeps its own date, and the others
+            // are not tried, so that one cause is told once.
+            if (fetched.kind == UdfDate::LookupFailed) return;
             const QDateTime current = row[Expiration].isNull() ? QDateTime() : row[Expiration].toDateTime();
             // A credential without a stored date differs from every date.
             const bool differs = !current.isValid() || current != fetched.value;
@@ -141,6 +145,8 @@ void UpdateDependentCredentialsUDFExpirationDate(typelib::DetailLogger& Logger, 
 void UpdateDependentCredentialsUDFCardData(typelib::DetailLogger& Logger, int32_t HostUserId, bool, int32_t CredentialId)
 {
     core::ErrorFrame frame(QStringLiteral("mPublic.UpdateDependentCredentialsUDFCardData"));
+    // A look-up that fails has been reported: its empty answer is no card data to warn about.
+    core::HeldReports failed;
     frame.run([&](core::Step& step) {
         step(1);
         enum { Id, CardData, Idf, CardType, KPCode, KPCodeLength, Duress };
@@ -154,6 +160,7 @@ void UpdateDependentCredentialsUDFCardData(typelib::DetailLogger& Logger, int32_
             const int32_t credentialId = row[Id].toInt();
             step(3);
             const QString values = FetchConcatenatedCredentialUDFValuesByUser(HostUserId, credentialId);
+            if (failed.any()) return;
             if (values.size() < MinUdfCardDataLength || values.size() > MaxUdfCardDataLength) {
                 // This credential keeps its card data; the person's other credentials are still looked at.
                 warn(QStringLiteral("UDF generated ") + GetResourceString(kCardDataLength) + QStringLiteral(".") + kCrLf +
@@ -168,8 +175,10 @@ void UpdateDependentCredentialsUDFCardData(typelib::DetailLogger& Logger, int32_
             QString code;
             if (!GenerateVorkaCodeEx(credentialId, values, int16_t(row[Idf].toInt()), int16_t(row[CardType].toInt()), code,
                                      row[KPCode].toString(), int16_t(row[KPCodeLength].toInt()),
-                                     int16_t(row[Duress].toInt())))
+                                     int16_t(row[Duress].toInt()))) {
+                if (failed.any()) return;
                 continue;
+            }
             step(5);
             Logger.LogValue(QStringLiteral("CardData"), old, updated, QString());
             Logger.LogAction(QStringLiteral("VORKA value changed"));

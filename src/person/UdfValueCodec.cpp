@@ -90,7 +90,7 @@ QDate ReadDateInPattern(const QString& value, const QString& pattern)
     static const QRegularExpression twoDay(QStringLiteral("(?<!d)dd(?!d)"));
     format.replace(twoMonth, QStringLiteral("M"));
     format.replace(twoDay, QStringLiteral("d"));
-    return storable(QDate::fromString(text, format));
+    return storable(core::dateOf(text, format));
 }
 
 QDate ReadHostDate(const QString& value) { return ReadDateInPattern(value, core::Host().GetDateFormat()); }
@@ -149,7 +149,7 @@ QDate ReadLocalDate(const QString& value)
         if (role == QLatin1Char('y')) {
             if (part.size() != 2 && part.size() != 4) return {};
             year = part.toInt();
-            if (part.size() == 2) year += year < 30 ? 2000 : 1900;
+            if (part.size() == 2) year = core::YearOfTwoDigits(year);
         } else {
             if (part.size() > 2) return {};
             (role == QLatin1Char('d') ? day : month) = part.toInt();

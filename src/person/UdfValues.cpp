@@ -192,7 +192,9 @@ QString ShownUdfValue(int type, const QString& stored)
 {
     if (type != setup::UDFT_Date) return stored;
     const QDate date = UdfValueCodec::ReadStoredDate(stored);
-    return date.isValid() ? UdfValueCodec::LocalDateText(date) : QString();
+    // Any other text stays on view as stored: a field whose type became a date keeps what it held, and
+    // the operator sees it rather than an empty box that the next save would write back.
+    return date.isValid() ? UdfValueCodec::LocalDateText(date) : stored;
 }
 
 QColor UdfCaptionColor(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }

@@ -56,7 +56,8 @@ UdfDate FetchUDFDate(int32_t HostUserId, int16_t FieldNo);
 QString FetchConcatenatedUDFValues(int32_t CredentialId, const QString& FieldList);
 
 // A stored value as its field shows it: a date field's date in the short form with two-digit day and
-// month and the whole year (empty text when the value is no date), any other field's value unchanged.
+// month and the whole year, any other text (a date field's text that is no date in the stored form
+// included) unchanged.
 QString ShownUdfValue(int type, const QString& stored);
 // The colour of a field's caption from its stored RGB value (red in the low byte).
 QColor UdfCaptionColor(int32_t rgb);

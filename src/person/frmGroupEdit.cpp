@@ -10,6 +10,7 @@
 #include "platform/controls/Control.h"
 #include "platform/controls/TabStrip.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QCloseEvent>
 
@@ -50,6 +51,7 @@ frmGroupEdit::frmGroupEdit()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmGroupEdit"));
     setWindowTitle(QStringLiteral("Multiple Person Edit"));
     setModal(false);

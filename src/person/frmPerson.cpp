@@ -17,6 +17,7 @@
 #include "platform/controls/TabStrip.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/Window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -103,6 +104,7 @@ QString frmPerson::PhotoPath() { return sharedPhotoPath(); }
 
 frmPerson::frmPerson()
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmPerson"));
     buildWindows();
 }

@@ -342,6 +342,8 @@ public:
     void ConvertJPEG2000Image(const QString& F);
 
     // ---- Additional images (frmPersonAdditionalImages.cpp) ----
+    // The tab's captions: 0 "Image Placeholders" over the list, 1 "Description:" in the frame.
+    std::array<QPointer<QLabel>, 2> Label3{};
     QPointer<controls::ListView> lvwImageCaptions;
     QPointer<QGroupBox> fraAdditionaImage;
     QPointer<imaging::ImageBox> ltxAdditionalImage;
@@ -387,6 +389,13 @@ private:
     void LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, bool TemplateMode);
     bool LoadUDFs(int32_t HostUserId);
     void CacheGeneralTabUDFs();
+    // A date field's stored text that is no date in the stored form (left from before the field's type
+    // changed): shown as stored, and while the field shows it unchanged, the check passes it and a save
+    // writes it back as it was. Field numbers of the General tab and the grids alike.
+    void keepUndatedText(int fieldNo, int type, const QString& stored);
+    bool isKeptUdfText(int fieldNo, const QString& value) const;
+    // After a save: a kept text the operator replaced is kept no longer.
+    void forgetReplacedKeptTexts();
     void DisplayUserDefinedControls();
     // Empties what a record shows: names, dates, field values, the membership tree.
     void ClearRecordControls();
@@ -427,6 +436,8 @@ private:
     bool setGridUDFValue(int fieldNo, const QString& value);
     // The scanner object: created and initialised at form load when the operator may scan.
     void CreateScanner();
+    // Whether a scan may fill the field in the group-edit record: only a field group edit may write.
+    bool groupRecordTakes(int fieldNo) const;
     // A tab's row in the site's caption store: the customised caption (empty when there is none or
     // customisation is off) and the default one; none without a row.
     struct TabCaptionRow {
@@ -444,8 +455,14 @@ private:
     bool ValidateUDF(int16_t FieldNo, int16_t FieldType, const QString& Value, QString& FailureReason, bool TemplateMode);
     void SaveUDFs(int32_t HostUserId, typelib::DetailLogger& Logger);
     bool SaveUDF(int32_t UserId, int16_t FieldNo, const QString& Value);
-    // Whether General-tab field n takes part in a check or save (in group edit: only when ticked).
+    // Whether General-tab field n takes part in a check or save (in group edit: only when ticked, and
+    // only a field group edit may write).
     bool GeneralTabUDFApplied(int fieldNo) const;
+    // The same for a data row of a tab grid (in group edit: only when marked "X").
+    bool UDFGridRowApplied(int tab, int row) const;
+    // Whether group edit may write a field of the type on a tab (0 the General tab), whatever ticked or
+    // marked it: never a unique or automatic field, never one the operator may not edit there.
+    bool GroupEditMayWrite(int type, int tab) const;
     // Removes a row made for a new record whose first save did not complete, and its lock.
     void DiscardCreatedRecord(int32_t HostUserId);
     // Message 3383 for an empty name or one another template has.
@@ -487,6 +504,7 @@ private:
     std::array<int, 15> m_UDFType{};
     std::array<bool, 15> m_AddedListEntry{};
     QMap<int, QString> m_GeneralTabUDFCache;
+    QMap<int, QString> keptUdfTexts_;
     controls::Node m_PendingRecheckNode;   // the group-1 node the operator has just unchecked
     // Text editor, editable drop-down, pick-only list.
     std::array<CellEditorTarget, 3> m_OverlayTargets{};

@@ -84,9 +84,9 @@ QPixmap listIcon(bool image)
 
 void frmPerson::buildAdditionalImagesTab(QWidget* tab)
 {
-    auto* caption = new QLabel(QStringLiteral("Image Placeholders"), tab);
-    caption->setObjectName(QStringLiteral("lblImagePlaceholders"));
-    person_layout::place(*caption, 60, 60, 3000, 270);
+    Label3[0] = new QLabel(QStringLiteral("Image Placeholders"), tab);
+    Label3[0]->setObjectName(QStringLiteral("lblImagePlaceholders"));
+    person_layout::place(*Label3[0], 60, 60, 3000, 270);
     ImageList1 = new controls::ImageList(this);
     ImageList1->ListImages().Add(0, QStringLiteral("image"), listIcon(true));
     ImageList1->ListImages().Add(0, QStringLiteral("blank"), listIcon(false));
@@ -108,8 +108,8 @@ void frmPerson::buildAdditionalImagesTab(QWidget* tab)
     fraAdditionaImage->setObjectName(QStringLiteral("fraAdditionaImage"));
     ltxAdditionalImage = new imaging::ImageBox(fraAdditionaImage);
     ltxAdditionalImage->setObjectName(QStringLiteral("ltxAdditionalImage"));
-    auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), fraAdditionaImage);
-    descriptionLabel->setObjectName(QStringLiteral("lblImageDescription"));
+    Label3[1] = new QLabel(QStringLiteral("Description:"), fraAdditionaImage);
+    Label3[1]->setObjectName(QStringLiteral("lblImageDescription"));
     txtImageDescription = new controls::TextBox(fraAdditionaImage);
     txtImageDescription->setObjectName(QStringLiteral("txtImageDescription"));
     connect(txtImageDescription, &controls::TextBox::KeyPress, this, [this](int* key) { txtImageDescription_KeyPress(*key); });
@@ -129,8 +129,12 @@ void frmPerson::buildAdditionalImagesTab(QWidget* tab)
 
 void frmPerson::registerImageDesignControls()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdUpdateAdditionalImage, cmdDelete, fraAdditionaImage, lvwImageCaptions,
-                                                      txtImageDescription})
+    // What stands inside the frame first: the frame takes every click inside it that nothing registered
+    // before it takes.
+    Customization->addLabel(lblImageHint);
+    for (const auto& label : Label3) Customization->addLabel(label);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdUpdateAdditionalImage, cmdDelete, txtImageDescription,
+                                                      fraAdditionaImage, lvwImageCaptions})
         Customization->addControl(w);
 }
 

@@ -49,7 +49,14 @@ bool frmPerson::GeneralTabUDFApplied(int fieldNo) const
 {
     if (!s_.IsGroupEditMode) return true;
     const QCheckBox* tick = fieldNo >= 1 && fieldNo <= setup::GeneralTabUDFCount ? chkPersonFieldOverlay[fieldNo].data() : nullptr;
-    return tick && tick->isChecked();
+    return tick && tick->isChecked() && GroupEditMayWrite(m_UDFType[fieldNo], 0);
+}
+
+bool frmPerson::UDFGridRowApplied(int tab, int row) const
+{
+    if (!s_.IsGroupEditMode) return true;
+    const controls::FlexGrid* grid = grdUDF[tab];
+    return grid->TextMatrix(row, UDFGridMarkCol) == UDFGridMarked && GroupEditMayWrite(grid->RowData(row), tab);
 }
 
 bool frmPerson::VerifyRequiredPersonData()
@@ -105,7 +112,7 @@ bool frmPerson::ValidateUDFS()
                 gridRow = grid ? rowOfField(*grid, fieldNo) : 0;
                 if (gridRow == 0) continue;
                 value = grid->TextMatrix(gridRow, UDFGridValueCol).trimmed();
-                applied = !s_.IsGroupEditMode || grid->TextMatrix(gridRow, UDFGridMarkCol) == UDFGridMarked;
+                applied = UDFGridRowApplied(tab, gridRow);
             }
             const auto addRow = [&](const QString& reason) {
                 list.AddRow(GetCustomizedTabCaption(tab), QString::number(fieldNo), rs.Fields(QStringLiteral("Caption")).toString(),
@@ -114,6 +121,8 @@ bool frmPerson::ValidateUDFS()
             };
             step(5);
             if (applied && !s_.IsTemplateMode && required && value.isEmpty()) addRow(requiredReason);
+            // A text kept from before the field became a date field is left to the operator to replace.
+            if (type == setup::UDFT_Date && isKeptUdfText(fieldNo, value)) continue;
             step(6);
             QString reason;
             const bool fits = ValidateUDF(fieldNo, type, value, reason, s_.IsTemplateMode);

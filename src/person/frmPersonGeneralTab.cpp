@@ -8,8 +8,9 @@
 #include "core/FormUtils.h"
 #include "core/HostAccess.h"
 #include "folders/FieldChoice.h"
-#include "person/UdfValues.h"
 #include "person/PanelLayout.h"
+#include "person/UdfValueCodec.h"
+#include "person/UdfValues.h"
 #include "platform/controls/Control.h"
 #include "setup/UdfTypes.h"
 
@@ -21,7 +22,8 @@ using person_layout::place;
 
 constexpr int kFieldsPerColumn = 7;
 constexpr int kFirstFieldTop = 1050, kFieldRowStep = 360, kFieldHeight = 300;
-constexpr int kLabelWidth = 1500, kFieldWidth = 2350;
+// Between a field's label and its box stands, in group edit, the box's tick (Multiple Person Edit).
+constexpr int kLabelWidth = 1500, kTickRoom = 280, kFieldWidth = 2100;
 constexpr int kColumnLeft[2] = {120, 4150};
 
 bool isPickOnly(const QWidget* control)
@@ -49,9 +51,12 @@ void frmPerson::buildGeneralTab(QWidget* general)
     struct NameSlot { const char* caption; int left, width; };
     const NameSlot nameSlots[5] = {{"Title", 120, 900}, {"First Name", 1100, 1900}, {"Middle Name", 3100, 1200},
                                {"Last Name", 4400, 2500}, {"Suffix", 7000, 1000}};
-    for (int i = 0; i < 5; ++i)
+    // The captions end where the name boxes below them begin.
+    for (int i = 0; i < 5; ++i) {
         lblNameCaption[i] = label(QStringLiteral("lblNameCaption%1").arg(i), QString::fromLatin1(nameSlots[i].caption),
                                   nameSlots[i].left, 360, nameSlots[i].width);
+        place(*lblNameCaption[i], nameSlots[i].left, 345, nameSlots[i].width, 255);
+    }
     for (int i = 0; i < 2; ++i) {
         auto* combo = new controls::ComboBox(controls::vbComboDropdown, general);
         combo->setObjectName(QStringLiteral("cmbPersonName%1").arg(i));
@@ -84,7 +89,7 @@ void frmPerson::buildGeneralTab(QWidget* general)
         auto* box = new controls::TextBox(general);
         box->setObjectName(QStringLiteral("txtPersonField%1").arg(n));
         box->setMaxLength(setup::MaxUDFValueLength);
-        place(*box, kColumnLeft[column] + kLabelWidth + 30, top, kFieldWidth, kFieldHeight);
+        place(*box, kColumnLeft[column] + kLabelWidth + kTickRoom, top, kFieldWidth, kFieldHeight);
         connect(box, &controls::TextBox::Change, this, [this, n] { txtPersonField_Change(n); });
         txtPersonField[n] = box;
         m_UDFControls[n] = box;
@@ -245,6 +250,7 @@ bool frmPerson::LoadUDFs(int32_t HostUserId)
                 combo->setEditText(value);
             } else if (auto* box = qobject_cast<controls::TextBox*>(c)) {
                 box->setText(mPublic::ShownUdfValue(type, value));
+                keepUndatedText(n, type, value);
             }
             CacheGeneralTabUDFs();
             if (!s_.IsTemplateMode)
@@ -270,6 +276,26 @@ void frmPerson::CacheGeneralTabUDFs()
         step(1);
         for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) m_GeneralTabUDFCache[n] = UDFControlText(n);
     });
+}
+
+void frmPerson::keepUndatedText(int fieldNo, int type, const QString& stored)
+{
+    if (type == setup::UDFT_Date && !stored.trimmed().isEmpty() && !UdfValueCodec::IsStoredDate(stored))
+        keptUdfTexts_[fieldNo] = stored;
+}
+
+bool frmPerson::isKeptUdfText(int fieldNo, const QString& value) const
+{
+    const auto kept = keptUdfTexts_.constFind(fieldNo);
+    return kept != keptUdfTexts_.constEnd() && kept->trimmed() == value.trimmed();
+}
+
+void frmPerson::forgetReplacedKeptTexts()
+{
+    for (auto kept = keptUdfTexts_.begin(); kept != keptUdfTexts_.end();) {
+        const QString shown = kept.key() <= setup::GeneralTabUDFCount ? UDFControlText(kept.key()) : GridUDFValue(kept.key());
+        kept = isKeptUdfText(kept.key(), shown) ? std::next(kept) : keptUdfTexts_.erase(kept);
+    }
 }
 
 QString frmPerson::GetUDFValue(int16_t FieldNo)

@@ -44,8 +44,6 @@ void clearFields(FlexGrid& grid)
     }
 }
 
-// Unique and automatic fields: never edited in person templates and group edit.
-bool isUniqueOrAutomatic(int32_t type) { return type >= setup::UDFT_UniqueNumber; }
 
 } // namespace
 
@@ -154,14 +152,21 @@ bool frmPerson::LoadUDFGrid(int32_t HostUserId, FlexGrid& grid, bool NewRecord)
             grid.setRow(i);
             grid.setCol(kCaptionCol);
             grid.setCellForeColor(mPublic::UdfCaptionColor(rs.Fields(QStringLiteral("color")).toInt()));
-            const QString value = NewRecord ? mPublic::InitUDFValue(fieldNo, !markers, false)
-                                            : mPublic::ShownUdfValue(type, rs.Fields(QStringLiteral("Value")).toString());
+            QString value;
+            if (NewRecord) {
+                value = mPublic::InitUDFValue(fieldNo, !markers, false);
+            } else {
+                const QString stored = rs.Fields(QStringLiteral("Value")).toString();
+                value = mPublic::ShownUdfValue(type, stored);
+                keepUndatedText(fieldNo, type, stored);
+            }
             grid.setTextMatrix(i, kValueCol, value);
             grid.setRowData(i, type);
             // The grey goes with whichever field fills the row, so a re-sorted grid never keeps it on another.
             grid.setCol(kValueCol);
-            grid.setCellForeColor(markers && isUniqueOrAutomatic(type) ? palette().color(QPalette::Disabled, QPalette::Text)
-                                                                       : QColor());
+            grid.setCellForeColor(markers && setup::IsUniqueOrAutomaticFieldType(type)
+                                      ? palette().color(QPalette::Disabled, QPalette::Text)
+                                      : QColor());
         }
         return true;
     });
@@ -284,11 +289,11 @@ void frmPerson::EditCell(int GridIndex)
         const int32_t type = grid.RowData(row);
         step(5);
         if (s_.IsGroupEditMode || s_.IsTemplateMode) {
-            if (col == kValueCol && isUniqueOrAutomatic(type)) {
+            if (col == kValueCol && setup::IsUniqueOrAutomaticFieldType(type)) {
                 grid.setTextMatrix(row, kMarkCol, kUnmarked);
                 return;
             }
-            if (col == kMarkCol && !isUniqueOrAutomatic(type))
+            if (col == kMarkCol && !setup::IsUniqueOrAutomaticFieldType(type))
                 grid.setTextMatrix(row, kMarkCol, grid.TextMatrix(row, kMarkCol) == kMarked ? kUnmarked : kMarked);
         }
         step(6);

@@ -232,12 +232,23 @@ void frmPerson::UndoAllCheckMarks()
 
 // ---- Applying ----
 
+bool frmPerson::GroupEditMayWrite(int type, int tab) const
+{
+    // Decided by the field itself: a box or mark may have been set by a scan or a program, and a control's
+    // enabled state also follows its containers.
+    return !setup::IsUniqueOrAutomaticFieldType(type)
+           && core::Host().PermissionGranted(10, hostapi::HostPermission::GeneralTabUDFs + tab);
+}
+
 bool frmPerson::ApplyGroupEditChanges()
 {
     ui::MousePointerGuard hourglass(ui::vbHourglass);
     QString refusalBox, failureBox;
     bool result = false;
     {
+        // The reports of a failed person wait too: every person of the group stays locked while a box is
+        // read, so no box is shown before the locks are gone.
+        core::HeldReports reports;
         // The group's locks go on every way out, before any box is read.
         core::OnExit release([&] { ReleaseGroupEditLocks(); });
         core::ErrorFrame frame(QStringLiteral("frmPerson.ApplyGroupEditChanges"));

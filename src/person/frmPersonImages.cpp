@@ -8,12 +8,14 @@
 #include "core/CommonDlgs.h"
 #include "core/ErrorFrame.h"
 #include "core/HostAccess.h"
+#include "core/Preferences.h"
 #include "core/Reports.h"
 #include "hostapi/ImagePreview.h"
 #include "hostapi/OutsideObjects.h"
 #include "person/PanelLayout.h"
 #include "person/mUserImageSupport.h"
 #include "platform/imaging/Imaging.h"
+#include "platform/process/Process.h"
 #include "platform/mail/Mail.h"
 #include "platform/ui/Ui.h"
 
@@ -26,6 +28,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -41,6 +45,34 @@ int nextPanelSerial()
     return ++serial;
 }
 
+// Working folders are named by computer and process ("$panel-<computer>-<process>-<serial>"): several
+// workstations may share one photo folder, and each removes only what its own ended processes left.
+QString workingFolderPrefix()
+{
+    QString computer = mPublic::GetLocalComputerName();
+    for (QChar& c : computer)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u'-') c = u'_';
+    return QStringLiteral("$panel-") + computer + QLatin1Char('-');
+}
+
+// Once per process and photo folder: the working folders of this computer's processes that have ended
+// (a workstation killed or cut off) go; those of live processes stay.
+void removeLeftWorkingFolders(const QString& base, const QString& prefix)
+{
+    static QSet<QString> cleaned;
+    if (cleaned.contains(base)) return;
+    cleaned.insert(base);
+    static const QRegularExpression rest(QStringLiteral("^(\\d+)-\\d+$"));
+    const QDir dir(base);
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch m = rest.match(name.mid(prefix.size()));
+        if (!m.hasMatch()) continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && !platform::process::IsRunning(pid))
+            QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
 void removeIfThere(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -53,6 +85,25 @@ void copyReplacing(const QString& from, const QString& to)
     removeIfThere(to);
     if (!QFile::copy(from, to))
         throw platform::ComError(75, QStringLiteral("Path/File access error: %1").arg(to), QStringLiteral("Tessivar"));
+}
+
+// The bytes of a JPEG file of the image, whatever the type of the file it is stored in.
+QByteArray readAsJpeg(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) throw platform::ComError(53, QStringLiteral("File not found"), QStringLiteral("Tessivar"));
+    const QByteArray bytes = in.readAll();
+    return mPublic::GetImageFileType(path) == QLatin1String("JPG") ? bytes : imaging::EncodeJpeg(imaging::DecodeImage(bytes));
+}
+
+// Writes the bytes as the whole file; False when they are not all written.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    const bool written = !bytes.isEmpty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    return written;
 }
 
 int16_t roundedTwips(int twips) { return int16_t(std::lround(double(twips))); }
@@ -127,9 +178,9 @@ QString frmPerson::WorkingFolder()
         if (!m_WorkFolder.isEmpty()) QDir(m_WorkFolder).removeRecursively();
         m_WorkFolderBase = photoFolder_;
         const QString base = photoFolder_.isEmpty() ? QDir::tempPath() : photoFolder_;
-        m_WorkFolder = QDir(base).filePath(QStringLiteral("$panel-%1-%2")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(nextPanelSerial()));
+        const QString prefix = workingFolderPrefix();
+        removeLeftWorkingFolders(base, prefix);
+        m_WorkFolder = QDir(base).filePath(prefix + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(nextPanelSerial()));
     }
     // Made again when something removed it meanwhile.
     QDir().mkpath(m_WorkFolder);
@@ -311,20 +362,7 @@ void frmPerson::mnuSaveImage_Click()
         if (!lower.endsWith(QLatin1String(".jpg")) && !lower.endsWith(QLatin1String(".jpeg"))) path += QStringLiteral(".jpg");
         step(4);
         // The file is a JPEG whatever the stored photo's type.
-        QByteArray bytes;
-        {
-            QFile in(s_.DisplayedPhotoFile);
-            if (!in.open(QIODevice::ReadOnly))
-                throw platform::ComError(53, QStringLiteral("File not found"), QStringLiteral("Tessivar"));
-            bytes = in.readAll();
-        }
-        if (mPublic::GetImageFileType(s_.DisplayedPhotoFile) != QLatin1String("JPG"))
-            bytes = imaging::EncodeJpeg(imaging::DecodeImage(bytes));
-        QFile out(path);
-        const bool written = !bytes.isEmpty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             out.write(bytes) == bytes.size() && out.flush();
-        out.close();
-        if (!written) {
+        if (!writeWhole(path, readAsJpeg(s_.DisplayedPhotoFile))) {
             ui::MsgBox(QStringLiteral("The picture could not be saved as ") + path + QStringLiteral("."), ui::vbExclamation,
                        QStringLiteral("Save Picture As"));
             return;
@@ -346,8 +384,10 @@ void frmPerson::EmailCurrentImage()
             mPublic::WriteTraceLog(QStringLiteral("Temp image file missing extension"));
             return;
         }
+        // The attachment is a JPEG under its JPEG name, converted as "Save Picture As" converts.
         const QString copyName = shown.completeBaseName() + QStringLiteral(".jpg");
-        copyReplacing(shown.filePath(), shown.dir().filePath(copyName));
+        if (!writeWhole(shown.dir().filePath(copyName), readAsJpeg(shown.filePath())))
+            throw platform::ComError(75, QStringLiteral("Path/File access error: %1").arg(copyName), QStringLiteral("Tessivar"));
         mail::SendToDefaultEmail(shown.dir().path() + QLatin1Char('/'), copyName);
     } catch (...) {
         mPublic::WriteTraceLog(QStringLiteral("Missing required dependencies for automatically emailing images"));

@@ -55,6 +55,7 @@ void frmPerson::ClearRecordControls()
     tvwGroupFolderAccess->Nodes().Clear();
     m_PendingRecheckNode = controls::Node();
     clearUDFGrids();
+    keptUdfTexts_.clear();
     for (auto& box : ltxCapture) box->ClearImage();
     s_.DisplayedPhotoFile.clear();
     ClearAdditionalImagesList();
@@ -62,6 +63,8 @@ void frmPerson::ClearRecordControls()
 
 bool frmPerson::LoadPerson(int32_t HostUserId, bool MadeFromTemplate)
 {
+    // Its many steps each meet a connection that is lost for good: the operator hears of it once.
+    const core::OneConnectionLossReport oneLossReport;
     Load();
     core::ErrorFrame frame(QStringLiteral("frmPerson.LoadPerson"));
     // Every way out but True leaves the panel hidden.
@@ -260,6 +263,8 @@ void frmPerson::LoadDefaultUser(int32_t PersonGroupId, int32_t PersonFolderId, b
             if (!s_.IsTemplateMode && !marker)
                 c->setEnabled(core::Host().PermissionGranted(10, hostapi::HostPermission::GeneralTabUDFs));
         }
+        // The change log of the new record compares against these values, not the record shown before.
+        CacheGeneralTabUDFs();
         step(10);
         for (int t = 1; t <= UDFTabCount; ++t) {
             LoadUDFGrid(0, *grdUDF[t], true);

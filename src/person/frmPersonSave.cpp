@@ -66,6 +66,8 @@ bool frmPerson::SavePerson(bool Unloading)
     });
     core::ErrorFrame frame(QStringLiteral("frmPerson.SavePerson"));
     bool answer = false;
+    bool newRecord = false;
+    int32_t createdId = 0;
     const bool completed = frame.run([&](core::Step& step) { answer = [&]() -> bool {
         step(1);
         hostapi::Security& security = core::Host().security();
@@ -82,18 +84,14 @@ bool frmPerson::SavePerson(bool Unloading)
                                                     : firstName.left(kAuditFirstNameLength) + QLatin1Char(' ') + lastName;
         QString action;
         int32_t eventCode = 0;
-        bool newRecord = false;
-        int32_t createdId = 0;
-        // A new record whose first save does not complete goes again: its row, its lock, its id.
-        core::OnExit discardUncommitted([&] {
-            if (newRecord && !committed) DiscardCreatedRecord(createdId);
-        });
         step(3);
         if (s_.CurrentHostUserId == mPublic::UnsavedPersonId) {
             newRecord = true;
             logger.setReason(QStringLiteral("Add"));
             logger.setAlternateLogValueMsg(QStringLiteral("added"));
             createdId = CreateNewPersonRecord();
+            // The failure has been reported; there is no record to lock or to name.
+            if (createdId <= 0) return false;
             s_.CurrentHostUserId = createdId;
             if (!mPublic::LockPerson(createdId)) return false;
             lblIdentity->setText(QString::number(createdId));
@@ -153,13 +151,17 @@ bool frmPerson::SavePerson(bool Unloading)
                 storePendingImage(signatureId, mUserImageSupport::NoSignatureImageId,
                                   WorkingFolder() + QLatin1Char('/') + s_.NewSignatureFile);
             }
+            // Each step below reports its own failure (held until after the rollback); the save stops at
+            // the first one, as nothing after it could be stored anyway, so the operator hears one cause.
             step(8);
             if (!s_.ScannedCertificateFile.isEmpty()) {
                 logger.LogAction(s_.ScannedCertificateType + QStringLiteral(" stored"));
                 mPublic::SaveCertificate(s_.ScannedCertificateFile, s_.ScannedCertificateType, id);
+                if (held.any()) return;
             }
             step(9);
             SaveUDFs(id, logger);
+            if (held.any()) return;
             step(10);
             db.Execute(QStringLiteral("update Users set LastName = ?, FirstName = ?, MiddleName = ?, Title = ?, Suffix = ?,"
                                       " PhotoID = ?, SignatureId = ?, LastUpdated = ?, TemplateName = ? where HostUserId = ?"),
@@ -167,7 +169,9 @@ bool frmPerson::SavePerson(bool Unloading)
                         QDateTime(core::Now().date(), QTime(0, 0)), s_.IsTemplateMode ? s_.CurrentTemplateName : QString(), id});
             step(11);
             SaveAdditionalImages(id, logger);
+            if (held.any()) return;
             mPersonFolderSupport::SaveGroupFolderAccess(*tvwGroupFolderAccess, id, s_.IsGroupEditMode);
+            if (held.any()) return;
             step(12);
             // Credentials made of the values just written change with them, in the same transaction; their
             // controllers and the scheduler hear of it after the commit, the warnings come after its end.
@@ -199,6 +203,7 @@ bool frmPerson::SavePerson(bool Unloading)
         CacheGeneralTabUDFs();
         for (int tab = 1; tab <= UDFTabCount; ++tab)
             if (grdUDF[tab]) CacheInitialUDFGridValues(int16_t(tab), *grdUDF[tab]);
+        forgetReplacedKeptTexts();
         step(14);
         core::Host().LogEvent(action, QStringLiteral("Person"), id, auditName, eventCode);
         step(15);
@@ -207,6 +212,9 @@ bool frmPerson::SavePerson(bool Unloading)
                               QStringLiteral("APPLY"), QString());
         return true;
     }(); });
+    // A new record whose first save does not complete goes again: its row, its lock, its id. This runs
+    // after the failure was reported, so after the reconnect that a lost connection brings.
+    if (newRecord && !committed) DiscardCreatedRecord(createdId);
     // A record that was stored stays stored, whatever went wrong while the host was told.
     return completed ? answer : committed;
 }
@@ -231,6 +239,9 @@ void frmPerson::DiscardCreatedRecord(int32_t HostUserId)
 void frmPerson::SaveUDFs(int32_t HostUserId, typelib::DetailLogger& Logger)
 {
     core::ErrorFrame frame(QStringLiteral("frmPerson.SaveUDFs"));
+    // The values are written in one transaction: after the first reported failure the rest would be
+    // rolled back with it, so they are not tried (and not reported once each).
+    core::HeldReports failed;
     frame.run([&](core::Step& step) {
         step(1);
         for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) {
@@ -238,18 +249,20 @@ void frmPerson::SaveUDFs(int32_t HostUserId, typelib::DetailLogger& Logger)
             const QString value = UDFControlText(n).left(setup::MaxUDFValueLength);
             if (SaveUDF(HostUserId, int16_t(n), value))
                 Logger.LogUDFValue(int16_t(n), lblUserdefined[n]->text(), m_GeneralTabUDFCache.value(n), value, QString());
+            if (failed.any()) return;
         }
         step(2);
         for (int tab = 1; tab <= UDFTabCount; ++tab) {
             const controls::FlexGrid* grid = grdUDF[tab];
             if (!grid) continue;
             for (int row = 1; row < grid->Rows(); ++row) {
-                if (s_.IsGroupEditMode && grid->TextMatrix(row, UDFGridMarkCol) != UDFGridMarked) continue;
+                if (!UDFGridRowApplied(tab, row)) continue;
                 const int16_t fieldNo = int16_t(grid->TextMatrix(row, UDFGridFieldCol).toInt());
                 const QString value = grid->TextMatrix(row, UDFGridValueCol).left(setup::MaxUDFValueLength);
                 if (SaveUDF(HostUserId, fieldNo, value))
                     Logger.LogUDFValue(fieldNo, grid->TextMatrix(row, UDFGridCaptionCol), InitialUDFGridValue(tab, fieldNo),
                                        value, QString());
+                if (failed.any()) return;
             }
         }
     });
@@ -272,7 +285,10 @@ bool frmPerson::SaveUDF(int32_t UserId, int16_t FieldNo, const QString& Value)
         rs.Close();
         step(2);
         QString stored = Value;
-        if (type == setup::UDFT_Date) {
+        // The kept text goes back exactly as it was stored, never read as a date of the workstation.
+        if (type == setup::UDFT_Date && isKeptUdfText(FieldNo, Value)) {
+            stored = keptUdfTexts_.value(FieldNo);
+        } else if (type == setup::UDFT_Date) {
             const QDate date = UdfValueCodec::ReadLocalDate(Value);
             if (date.isValid()) stored = UdfValueCodec::StoredDateText(date);
         }

@@ -104,6 +104,13 @@ void frmPerson::AutoShowScannerForm(bool ShowForm)
     });
 }
 
+bool frmPerson::groupRecordTakes(int fieldNo) const
+{
+    if (fieldNo <= setup::GeneralTabUDFCount) return UDFControl(fieldNo) && GroupEditMayWrite(m_UDFType[fieldNo], 0);
+    const GridCell cell = findGridRow(fieldNo);
+    return cell.row > 0 && GroupEditMayWrite(grdUDF[cell.tab]->RowData(cell.row), cell.tab);
+}
+
 void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*/, QString& FaceImage,
                                 QString& SignatureImage, QString& CertificateFile, QString& CertificateType)
 {
@@ -113,7 +120,9 @@ void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*
         const QString faceImagePath = hasFolder(FaceImage) ? FaceImage : WorkingFolder() + QLatin1Char('/') + FaceImage;
         mPublic::WriteTraceLog(QStringLiteral("ScannerCallack: faceImagePath = ") + faceImagePath);
         step(2);
-        if (s_.CurrentHostUserId != mPublic::UnsavedPersonId) {
+        // The group-edit record is a blank record too: it stores nothing of a person until applied.
+        const bool groupEdit = s_.IsGroupEditMode;
+        if (!groupEdit && s_.CurrentHostUserId != mPublic::UnsavedPersonId) {
             if (ui::MsgBox(mPublic::GetResourceString(ConfirmDataImportMessage), ui::vbYesNo,
                            QStringLiteral("Confirm Data Import")) != ui::vbYes)
                 return;
@@ -121,6 +130,8 @@ void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*
         }
         step(3);
         for (const hostapi::ScannedField& item : std::as_const(c)) {
+            // Group edit never changes names, so a scan leaves them out there.
+            if (groupEdit && item.Id >= 1 && item.Id <= LastNameFieldId) continue;
             switch (item.Id) {
             case 1: txtPersonName[1]->setText(item.Value); continue;
             case 2: txtPersonName[0]->setText(item.Value); continue;
@@ -135,19 +146,25 @@ void frmPerson::ScannerCallback(hostapi::ScannedFields& c, QString& /*FullImage*
                 continue;
             }
             const int fieldNo = item.Id - LastNameFieldId;
+            // A field group edit may not write keeps its marker, its box or row unmarked.
+            if (groupEdit && !groupRecordTakes(fieldNo)) continue;
             if (item.Id <= LastGeneralTabFieldId) {
                 auto* combo = qobject_cast<controls::ComboBox*>(UDFControl(fieldNo));
                 if (combo && combo->Style() == controls::vbComboDropdownList)
                     mPublic::SelectListItemByText(*combo, item.Value);
                 else
                     setUDFControlText(fieldNo, item.Value);
-            } else {
-                setGridUDFValue(fieldNo, item.Value);
+                // Marked as typing marks it, so that the scanned value is applied.
+                if (groupEdit) SetFieldCheckBox(fieldNo, true);
+            } else if (setGridUDFValue(fieldNo, item.Value) && groupEdit) {
+                const GridCell cell = findGridRow(fieldNo);
+                grdUDF[cell.tab]->setTextMatrix(cell.row, UDFGridMarkCol, UDFGridMarked);
+                RecordChanged(true);
             }
         }
         step(4);
         const int n = mPublic::LoadPreference(QStringLiteral("AutoUDFNameParse"), QStringLiteral("0")).trimmed().toInt();
-        if (n > 0) {
+        if (n > 0 && !groupEdit) {
             const QString value = n <= setup::GeneralTabUDFCount ? UDFControlText(n) : GridUDFValue(n);
             if (!value.isEmpty()) {
                 const mNameParsing::NameParts p = mNameParsing::ParseName(value);

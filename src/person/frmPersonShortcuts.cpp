@@ -101,6 +101,8 @@ void frmPerson::buildCredentialShortcuts(QWidget* general)
     place(*Shape1, 0, 4200, 9480, 525);
     static const int imageLeft[4] = {135, 3015, 5490, 7605};
     static const int labelLeft[4] = {810, 3690, 6165, 8280};
+    // Each caption ends before the next shortcut's picture, the last one within the band.
+    static const int labelRight[4] = {2955, 5430, 7545, 9420};
     static const char* const captions[4] = {"Add New Credential", "Assign Credential", "Preview Badge", "Print Badge"};
     auto* clicks = new ClickFilter(this, [this](QObject* watched) {
         for (int i = 0; i < 4; ++i) {
@@ -121,7 +123,7 @@ void frmPerson::buildCredentialShortcuts(QWidget* general)
         label->setObjectName(QStringLiteral("lblBadgeButton%1").arg(i));
         label->setCursor(Qt::PointingHandCursor);
         label->setAttribute(Qt::WA_TranslucentBackground);
-        place(*label, labelLeft[i], 4365, 1800, 255);
+        place(*label, labelLeft[i], 4365, labelRight[i] - labelLeft[i], 255);
         label->installEventFilter(clicks);
         Customization->addLabel(label);
         lblBadgeButton[size_t(i)] = label;

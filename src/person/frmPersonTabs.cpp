@@ -163,6 +163,8 @@ bool frmPerson::DesignMode() const { return Customization && Customization->Desi
 void frmPerson::registerDesignControls()
 {
     for (const auto& label : std::as_const(Label1)) Customization->addLabel(label);
+    // The five captions over the name fields stand for the one name caption a site may move.
+    for (auto& label : lblNameCaption) Customization->addLabel(label);
     for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) Customization->addLabel(lblUserdefined[n]);
     for (auto& box : txtPersonName) Customization->addControl(box);
     for (int n = 1; n <= setup::GeneralTabUDFCount; ++n) Customization->addControl(txtPersonField[n]);

@@ -70,6 +70,7 @@ frmPersonTemplate::frmPersonTemplate()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmPersonTemplate"));
     setWindowTitle(QStringLiteral("Person Template"));
     setModal(false);

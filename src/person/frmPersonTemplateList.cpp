@@ -58,6 +58,7 @@ frmPersonTemplateList::frmPersonTemplateList()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmPersonTemplateList"));
     setWindowTitle(QStringLiteral("Select Person Template"));
     setModal(false);

@@ -82,6 +82,10 @@ constexpr bool IsPickOnlyFieldType(int type)
     return type == UDFT_DropDownList || type == UDFT_DropDownListSortedAsc || type == UDFT_DropDownListSortedDesc;
 }
 
+// Fields whose values belong to one person alone (unique) or are drawn by the system (automatic):
+// never edited in person templates and never applied by group edit.
+constexpr bool IsUniqueOrAutomaticFieldType(int type) { return type >= UDFT_UniqueNumber; }
+
 // The classes the check of stored values tests after a change of types: dates, and the four kinds
 // that hold numbers. Other kinds take any text.
 constexpr bool IsDateFieldType(int type) { return type == UDFT_Date; }

@@ -56,6 +56,7 @@ void frmAddEditRelativeTime::Unload()
 frmAddEditRelativeTime::frmAddEditRelativeTime()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmAddEditRelativeTime"));
     setWindowTitle(QStringLiteral("Relative Time Shortcut"));
     setFixedSize(platform::window::twipsToPixelsX(5520), platform::window::twipsToPixelsY(2160));

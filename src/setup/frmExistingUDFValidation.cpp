@@ -77,6 +77,7 @@ void frmExistingUDFValidation::Unload()
 frmExistingUDFValidation::frmExistingUDFValidation()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmExistingUDFValidation"));
     setWindowTitle(QStringLiteral("Validating Existing UDF Data"));
     setModal(true);

@@ -98,6 +98,7 @@ void frmPreferences::ShowPreferences(QWidget* owner)
 frmPreferences::frmPreferences()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
     setFixedSize(platform::window::twipsToPixelsX(7560), platform::window::twipsToPixelsY(8160));

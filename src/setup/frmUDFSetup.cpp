@@ -111,6 +111,7 @@ void frmUDFSetup::ShowSetup(QWidget* parentWindow)
 frmUDFSetup::frmUDFSetup()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    platform::window::useDesignFont(this);
     setObjectName(QStringLiteral("frmUDFSetup"));
     setWindowTitle(QStringLiteral("User Defined Setup"));
     setModal(true);

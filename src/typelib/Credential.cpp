@@ -9,6 +9,7 @@
 #include "credential/frmCredential.h"
 #include "credentialops/ControllerOps.h"
 #include "credentialops/IDFStrings.h"
+#include "lifecycle/CredentialTemplates.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/Window.h"
 
@@ -161,10 +162,18 @@ void Credential::RaiseForm()
     }
 }
 
+namespace {
+bool editorShown()
+{
+    const frmCredential* form = frmCredential::loaded();
+    return form && form->isVisible();
+}
+} // namespace
+
 void Credential::AddCredential(int32_t HostUserId, int32_t CredentialTemplateId, const QString& caption)
 {
     core::ErrorFrame frame(QStringLiteral("Credential.AddCredential"));
-    frame.run([&](core::Step& step) {
+    const bool completed = frame.run([&](core::Step& step) {
         step(1);
         if (!rightsOf(hostapi::HostComponentType::Credential).CanAddNew()) {
             refusalBox(1324);
@@ -180,12 +189,15 @@ void Credential::AddCredential(int32_t HostUserId, int32_t CredentialTemplateId,
         request.CredentialCaption = caption;
         open(request, -1);
     });
+    // An error before the editor was shown ends the request as a refusal does: the Parent, which
+    // disabled itself for the editor, hears "CANCEL" and is usable again.
+    if (!completed && !editorShown()) answer(Kind, -1, kCancel);
 }
 
 void Credential::EditCredential(int32_t HostUserId, int32_t CredentialId, const QString& caption)
 {
     core::ErrorFrame frame(QStringLiteral("Credential.EditCredential"));
-    frame.run([&](core::Step& step) {
+    const bool completed = frame.run([&](core::Step& step) {
         step(1);
         hostapi::Security& rights = rightsOf(hostapi::HostComponentType::Credential);
         if (!rights.CanView()) {
@@ -203,6 +215,7 @@ void Credential::EditCredential(int32_t HostUserId, int32_t CredentialId, const 
         request.CredentialCaption = prefix + caption;
         open(request, CredentialId);
     });
+    if (!completed && !editorShown()) answer(Kind, CredentialId, kCancel);
 }
 
 void Credential::AddCredentialTemplate()
@@ -235,6 +248,12 @@ void Credential::EditCredentialTemplate(int32_t CredentialTemplateId, const QStr
         hostapi::Security& rights = rightsOf(hostapi::HostComponentType::CredentialTemplate);
         if (!rights.CanView()) {
             refusalBox(556);
+            answer(TemplateKind, CredentialTemplateId, kCancel);
+            return;
+        }
+        // Only a template opens as one: a credential's row saved in template mode would become a
+        // template and leave its card on the controllers.
+        if (!mPublic::IsCredentialTemplate(CredentialTemplateId)) {
             answer(TemplateKind, CredentialTemplateId, kCancel);
             return;
         }
@@ -290,6 +309,9 @@ void Credential::DeleteCredentialTemplate(int32_t CredentialTemplateId)
         }
         // Every new template and every credential made from the default starts from template 1.
         if (CredentialTemplateId == 1) return;
+        // A credential's id deletes nothing here: its row and its controllers' copies go together
+        // through DeleteCredential only.
+        if (!mPublic::IsCredentialTemplate(CredentialTemplateId)) return;
         step(2);
         if (!mPublic::LockCredential(CredentialTemplateId, true)) return;
         core::HeldLock lock(hostapi::HostComponentType::Credential, CredentialTemplateId);

@@ -375,6 +375,11 @@ QString DetailLogger::GetFQZoneName(int16_t functionIndex, int32_t controllerId,
 
 void DetailLogger::ClearCache() { cache_.clear(); }
 
+void DetailLogger::ClearCacheFrom(int count)
+{
+    if (count >= 0 && count < cache_.size()) cache_.resize(count);
+}
+
 QString DetailLogger::GetFQCZName(int32_t controllerId, int16_t zone)
 {
     core::ErrorFrame frame(QStringLiteral("DetailLogger.GetFQCZName"));

@@ -70,6 +70,8 @@ public:
                        int32_t deadmanTime);
     QString GetFQZoneName(int16_t functionIndex, int32_t controllerId, int16_t zone, int32_t deadmanTime);
     void ClearCache();
+    // Abandons the entries cached after the first count, as of a part of a save that was undone.
+    void ClearCacheFrom(int count);
 
     // The entries cached so far (for the caller's own checks and for tests).
     const QVector<DetailLoggerItem>& Cache() const { return cache_; }

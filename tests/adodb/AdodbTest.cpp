@@ -308,6 +308,29 @@ TEST_F(AdodbTest, WorkAfterCommitRunsOnceTheOutermostTransactionHasCommitted)
     conn->BeginTrans();
     conn->CommitTrans();
     EXPECT_TRUE(ran.isEmpty());
+
+    // A piece of work that fails after the COMMIT goes to the handler: the commit stays a success for
+    // its caller, the row is stored, and the work queued after it runs.
+    QStringList handled;
+    adodb::Connection::SetAfterCommitErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const platform::ComError& error) {
+            handled << error.Description();
+        }
+    });
+    ran.clear();
+    conn->Execute(QStringLiteral("create table AfterCommitRows (Id INTEGER)"));
+    conn->BeginTrans();
+    conn->Execute(QStringLiteral("insert into AfterCommitRows (Id) values (1)"));
+    conn->AfterCommit([] { throw platform::ComError(5, QStringLiteral("host gone"), QStringLiteral("Host")); });
+    conn->AfterCommit(note("after the failure"));
+    EXPECT_NO_THROW(conn->CommitTrans());
+    adodb::Connection::SetAfterCommitErrorHandler(nullptr);
+    EXPECT_EQ(handled, QStringList{"host gone"});
+    EXPECT_EQ(ran, QStringList{"after the failure"});
+    EXPECT_EQ(conn->TransactionDepth(), 0);
+    EXPECT_EQ(conn->ExecuteScalar(QStringLiteral("select count(*) from AfterCommitRows")).toInt(), 1);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "support/ComponentHelpers.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -118,6 +121,41 @@ TEST(LostSession, AKilledSessionIsAConnectionFailureUntilReopened)
     conn->Close();
     conn->Open(cs);
     EXPECT_EQ(conn->ExecuteScalar("select 1").toInt(), 1);
+}
+
+TEST(LostSession, ASubscriberHearsOfItsEndedSessionWithoutRunningAStatement)
+{
+    if (!TestDatabase::isPostgres()) GTEST_SKIP() << "notifications of a server session";
+    TestDatabase db;
+    auto conn = db.open();
+    QObject context;
+    int notified = 0, lost = 0;
+    ASSERT_TRUE(conn->Subscribe("test_channel", &context, [&] { ++notified; }, [&] { ++lost; }));
+    auto other = db.open();
+    other->Notify("test_channel");
+    QElapsedTimer clock;
+    clock.start();
+    while (notified == 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(lost, 0) << "a notification is no loss";
+
+    const int pid = conn->ExecuteScalar("select pg_backend_pid()").toInt();
+    other->Execute("select pg_terminate_backend(?)", {pid});
+    clock.restart();
+    while (lost == 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(lost, 1);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(errorOf([&] { conn->Execute("select 1"); }), errnum::ConnectionFailure);
+
+    // A new session of the same object, subscribed again, hears the channel again.
+    conn->Close();
+    conn->Open(db.connectionString());
+    ASSERT_TRUE(conn->Subscribe("test_channel", &context, [&] { ++notified; }, [&] { ++lost; }));
+    other->Notify("test_channel");
+    clock.restart();
+    while (notified < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(lost, 1);
 }
 
 class ApplicationRoleTest : public ::testing::Test {

@@ -5,6 +5,10 @@
 
 #include "core/Locks.h"
 
+#include <QSysInfo>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace {
@@ -263,6 +267,107 @@ TEST_F(LocksTest, HeldLockIsReleasedOnEveryExit)
         lock.dismiss();
     }
     EXPECT_TRUE(lockOf(kPerson, 4).has_value());
+}
+
+// The id of a process of this machine that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(LocksTest, ALockWhoseHolderIsGoneIsTakenOverAndALiveHoldersIsNot)
+{
+    const bool pg = engine() == adodb::Engine::PostgreSQL;
+    auto other = otherWorkstation(QStringLiteral("WS-TWO"), 2, 2);
+    const QString machine = QSysInfo::machineHostName();
+    const QString liveSession = other->lockHolderSession();
+    // On PostgreSQL a session shows the holder alive, on SQLite the lease it renews.
+    const QDateTime leaseRunning = QDateTime::currentDateTime().addSecs(60);
+    const QDateTime leaseOver = QDateTime::currentDateTime().addSecs(-1);
+    struct Case {
+        const char* what;
+        QString computer, process, session;
+        QDateTime lease;
+        bool takenOver;
+        QString shownComputer;   // in the refusal
+    };
+    const Case cases[] = {
+        {"a live workstation elsewhere", "WS-TWO", "far-away/4242", liveSession, leaseRunning, false, "WS-TWO"},
+        {"a process of this machine that has ended", "WS-TWO", machine + QStringLiteral("/%1").arg(endedProcess()),
+         liveSession, leaseRunning, true, {}},
+        {pg ? "a session the server no longer has" : "a lease that ran out", "WS-TWO", "far-away/4242",
+         pg ? QStringLiteral("999999/1") : liveSession, pg ? leaseRunning : leaseOver, true, {}},
+        // Two workstations without settings on one machine share the computer's name, not their locks.
+        {"another live process under this computer's name", "WS-ONE",
+         machine + QStringLiteral("/%1").arg(::getppid()), liveSession, leaseRunning, false,
+         QStringLiteral("WS-ONE (process %1)").arg(::getppid())},
+    };
+    int32_t person = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++person;
+        boxes.clear();
+        exec(QStringLiteral("insert into ComponentLocks (ComponentID, RowID, OperatorName, WorkStationName, CodeRegion,"
+                            " HolderProcess, HolderSession, LeaseUntil) values (?, ?, 'Guard', ?, '', ?, ?, ?)"),
+             {kPerson, person, c.computer, c.process, c.session, c.lease});
+        const int details = host->detailLog().size();
+
+        EXPECT_EQ(mPublic::LockPerson(person), c.takenOver);
+
+        const auto lock = lockOf(kPerson, person);
+        ASSERT_TRUE(lock.has_value());
+        if (c.takenOver) {
+            EXPECT_TRUE(boxTexts().isEmpty());
+            EXPECT_EQ(lock->workStationName, QStringLiteral("WS-ONE"));
+            EXPECT_EQ(lock->holderProcess, host->lockHolderProcess());
+            EXPECT_EQ(lock->holderSession, host->lockHolderSession());
+            const auto log = host->detailLog();
+            ASSERT_EQ(log.size(), details + 1);
+            EXPECT_EQ(log.last().actionTaken, QStringLiteral("Lock taken over"));
+            EXPECT_EQ(log.last().objectId, person);
+            EXPECT_TRUE(log.last().objectName.contains(c.process)) << log.last().objectName.toStdString();
+        } else {
+            EXPECT_EQ(boxTexts(), QStringList{host->GRS(194, QStringLiteral("Person (ID=%1) is currently in-use by Guard").arg(person),
+                                                        c.shownComputer, {}, {}, {}, {}, {}, {}, {})});
+            EXPECT_EQ(lock->holderProcess, c.process);
+            EXPECT_EQ(host->detailLog().size(), details);
+        }
+    }
+    // The live process's lock stays when this workstation starts or stops.
+    host->ReleaseAllLocks();
+    EXPECT_TRUE(lockOf(kPerson, person).has_value());
+    EXPECT_TRUE(lockOf(kPerson, 4).has_value());
+}
+
+TEST_F(LocksTest, ARunningHolderRenewsItsLeaseAndAReconnectedOneKeepsItsLocks)
+{
+    auto other = otherWorkstation(QStringLiteral("WS-TWO"), 2, 2);
+    ASSERT_FALSE(other->LockComponent(kPerson, 3));
+    ASSERT_FALSE(host->LockComponent(kPerson, 4));
+    const auto leaseRunsPast = [&](int32_t row, int seconds) {
+        return hostDb()
+                   .ExecuteScalar(QStringLiteral("select count(*) from ComponentLocks where RowID = ? and LeaseUntil > ?"),
+                                  {row, QDateTime::currentDateTime().addSecs(seconds)})
+                   .toInt() == 1;
+    };
+    exec(QStringLiteral("update ComponentLocks set LeaseUntil = ?"), {QDateTime::currentDateTime().addSecs(-5)});
+    other->RenewLockLeases();
+    EXPECT_TRUE(leaseRunsPast(3, host::StandInHost::kLockLeaseSeconds - 30));
+    EXPECT_FALSE(leaseRunsPast(4, 0));   // only the renewing host's own
+    const QString before = other->lockHolderSession();
+    // The other workstation's connection is made anew (a reconnect after a lost session).
+    other->connection().Close();
+    other->connection().Open(connectionString());
+    if (engine() == adodb::Engine::PostgreSQL) {
+        EXPECT_NE(other->lockHolderSession(), before);
+        EXPECT_EQ(lockOf(kPerson, 3)->holderSession, other->lockHolderSession());
+    }
+    EXPECT_FALSE(mPublic::LockPerson(3));
+    EXPECT_EQ(lockOf(kPerson, 3)->workStationName, QStringLiteral("WS-TWO"));
 }
 
 TEST_F(LocksTest, AnUnexpectedErrorIsReportedAndRefusesTheLock)

@@ -5,11 +5,14 @@
 #include "core/Customization.h"
 #include "platform/controls/TabControl.h"
 #include "platform/window/Window.h"
+#include "support/DesignerInput.h"
 
 #include "platform/controls/UpDown.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QTest>
@@ -171,6 +174,49 @@ TEST_F(EditorCustomizationTest, AMovedControlShowsAtTheNextOpening)
     close();
     frmCredential& t = editTemplate(1);
     EXPECT_NE(t.cmdConcatenateUDF->x(), left);
+}
+
+TEST_F(EditorCustomizationTest, TheCaptionsInTheFramesArePickedMovedAndStoredTheBiometricsOnesNot)
+{
+    const QStringList names{"lblCard_0", "lblCard_1", "lblCard_2", "lblVorkaDigits", "lblCardType", "lblCode_0",
+                            "lblCode_1", "lblCode_2", "lblLengthRange", "lblDuressRange", "lblDuressNote", "lblActivate",
+                            "lblOnExpiration", "lblCount", "lblPrint_0", "lblPrint_1", "lblPrint_2", "lblIssueCount",
+                            "lblIssueMax"};
+    // A card and keypad code: the Code frame is open for the designer as for the operator.
+    const int32_t id = addRow({{QStringLiteral("HostUserId"), 5}, {QStringLiteral("IDF"), 3}});
+    QMap<QString, int> moved;
+    {
+        frmCredential& f = edit(id);
+        f.activateWindow();
+        QApplication::setActiveWindow(&f);
+        QTest::keyClick(&f, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(f.DesignMode());
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            auto* label = f.findChild<QLabel*>(name);
+            ASSERT_TRUE(label);
+            for (int t = 0; t < f.sstabCredential->count(); ++t)
+                if (f.sstabCredential->widget(t)->isAncestorOf(label)) f.sstabCredential->setCurrentIndex(t);
+            ASSERT_TRUE(label->isVisible());
+            QTest::mouseClick(label, Qt::LeftButton);
+            EXPECT_EQ(custom().Localizer->SelectedControl(), label);
+            EXPECT_EQ(custom().SelectedLabel.data(), label);
+            const int before = label->x();
+            testsupport::dragDesignHandle(*custom().MhStretch1, QPoint(20, 0));
+            EXPECT_EQ(label->x(), before + 20);
+            moved[name] = label->x();
+        }
+        // A caption of the Biometrics tab is not picked.
+        f.sstabCredential->setCurrentIndex(4);
+        QTest::mouseClick(f.lblBiometricStatus, Qt::LeftButton);
+        EXPECT_EQ(custom().Localizer->SelectedControl(), f.findChild<QLabel*>(names.last()));
+        QTest::keyClick(&f, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_FALSE(f.DesignMode());
+        f.cmdCancel->click();
+        testsupport::processDeferredDeletes();
+    }
+    frmCredential& again = edit(id);
+    for (const QString& name : names) EXPECT_EQ(again.findChild<QLabel*>(name)->x(), moved.value(name)) << name.toStdString();
 }
 
 } // namespace

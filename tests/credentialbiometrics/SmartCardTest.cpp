@@ -4,6 +4,7 @@
 
 #include "host/StandInCardFormats.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 namespace credentialbiometrics_test {
@@ -167,6 +168,58 @@ TEST_F(SmartCardTest, AReadWithoutACardOrFromADamagedCardSaysSoAndChangesNothing
         EXPECT_TRUE(f.lblBiometricStatus->text().isEmpty());
         close();
     }
+}
+
+TEST_F(SmartCardTest, ACardWithADamagedValueIsRefusedAndTheStoredDataStay)
+{
+    const QString reader = addReader(QStringLiteral("Desk"));
+    const int32_t anna = addPerson(QStringLiteral("Anna"), QStringLiteral("Jones"));
+    const int32_t id = addPlainCredential(anna);
+    StoredRow row;
+    row.template1 = QByteArrayLiteral("GOOD-TEMPLATE");
+    storeRow(id, row);
+    struct Case {
+        const char* key;
+        QJsonValue value;
+        const char* why;
+    } cases[] = {
+        {"template1", QStringLiteral("not*base64!"), "is not base64"},
+        {"template2", QStringLiteral("VFBM@LU9ORQ"), "is not base64"},
+        {"expirationDate", QStringLiteral("02/11/2028"), "is not a date and time in the form 2027-01-02T09:00:00"},
+        {"pin", 730418, "is not a text"},
+        {"firstName", QJsonArray{QStringLiteral("Robert")}, "is not a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QJsonObject card = demoCard();
+        card.insert(QLatin1String(c.key), c.value);
+        putCard(reader, card);
+        frmCredential& f = edit(id, anna);
+        boxes.clear();
+        f.ReadCard_Button->click();
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("The card cannot be read: its value \"%1\" %2. Nothing was taken from it.")
+                                                 .arg(QLatin1String(c.key), QLatin1String(c.why))});
+        EXPECT_EQ(f.FirstName_TextBox->text(), QStringLiteral("Card"));
+        EXPECT_EQ(f.m_SmartCardRecord->Template1, QByteArrayLiteral("GOOD-TEMPLATE"));
+        f.CmdOK->click();
+        EXPECT_FALSE(frmCredential::isLoaded());
+        EXPECT_EQ(storedValue(id, QStringLiteral("TemplateData1")).toByteArray(), QByteArrayLiteral("GOOD-TEMPLATE"));
+        EXPECT_EQ(storedValue(id, QStringLiteral("FirstName")).toString(), QStringLiteral("Card"));
+        close();
+    }
+
+    // Keys that are absent, null or empty read as empty values, not as damage.
+    QJsonObject sparse{{"serial", "3051207788"}, {"firstName", "Robert"}, {"pin", QJsonValue::Null},
+                       {"issueDate", ""}, {"template1", ""}};
+    putCard(reader, sparse);
+    frmCredential& f = edit(id, anna);
+    boxes.clear();
+    f.ReadCard_Button->click();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(f.FirstName_TextBox->text(), QStringLiteral("Robert"));
+    EXPECT_TRUE(f.PIN_TextBox->text().isEmpty());
+    EXPECT_TRUE(f.m_SmartCardRecord->Template1.isEmpty());
+    close();
 }
 
 TEST_F(SmartCardTest, AWriteNeedsDigitsInPanelSiteAndPin)

@@ -9,6 +9,7 @@
 #include "platform/controls/TabControl.h"
 #include "credential/frmCredential.h"
 #include "host/Operators.h"
+#include "host/StandInSupport.h"
 #include "support/ComponentHelpers.h"
 #include "typelib/Credential.h"
 
@@ -60,7 +61,9 @@ protected:
         CoreServicesFixture::SetUp();
         if (HasFatalFailure()) return;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The component's clock and the host's, so that activation follows the same day on both sides.
         core::SetClockForTests([] { return QDateTime(QDate(2027, 3, 15), QTime(8, 30, 0)); });
+        host::SetSupportClockForTests([] { return QDateTime(QDate(2027, 3, 15), QTime(8, 30, 0)); });
         host::operators::addOperator(hostDb(), 1, QStringLiteral("Administrator"), true, 1);
         host::operators::grantEverything(hostDb(), 1);
     }
@@ -69,6 +72,7 @@ protected:
         frmCredential::Unload();
         testsupport::processDeferredDeletes();
         core::SetClockForTests({});
+        host::SetSupportClockForTests({});
         QLocale::setDefault(QLocale::c());
         CoreServicesFixture::TearDown();
     }

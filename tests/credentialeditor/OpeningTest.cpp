@@ -2,6 +2,11 @@
 // permissions and a second request while the editor is open.
 #include "CredentialEditorFixture.h"
 
+#include "core/ErrorFrame.h"
+#include "credential/CredentialRecord.h"
+#include "host/StandInCredentialFunction.h"
+#include "hostapi/OutsideObjects.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTest>
@@ -19,6 +24,19 @@ using host::operators::Rights;
 namespace T = hostapi::HostComponentType;
 
 class OpeningTest : public CredentialEditorTest {};
+
+// The host's credential function, except one that cannot be read.
+class UnreadableFunction : public host::StandInCredentialFunction {
+public:
+    void Load(int32_t credentialFunctionId, const QString& key, bool withControllers) override
+    {
+        if (credentialFunctionId == s_unreadable)
+            throw platform::ComError(platform::errnum::DatabaseError, QStringLiteral("The function row cannot be read."),
+                                     QStringLiteral("CredentialFunction.Load"));
+        host::StandInCredentialFunction::Load(credentialFunctionId, key, withControllers);
+    }
+    static inline int32_t s_unreadable = 0;
+};
 
 TEST_F(OpeningTest, ARefusedRightShowsItsMessageAndAnswersCancelWithoutAWindow)
 {
@@ -215,17 +233,95 @@ TEST_F(OpeningTest, ARecordThatCannotBeReadIsNotShown)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error loading non-panel specific Credential information")});
     EXPECT_EQ(parentWindow.answers, (QVector<Answer>{{QStringLiteral("Credential"), 999, QStringLiteral("CANCEL"), QString()}}));
 
-    // A Null where a value belongs: the read fails, the lock goes with the window.
+    struct Case {
+        const char* what;
+        std::function<void(int32_t id)> arrange;
+        QString reported;
+    };
+    const Case cases[] = {
+        // A Null number: the read fails.
+        {"a Null number",
+         [this](int32_t id) { exec(QStringLiteral("update UserCredentials set KPCodeLength = NULL where CredentialId = ?"), {id}); },
+         QStringLiteral("frmCredential.LoadUserSpecificCredentialInfo")},
+        // One of its functions cannot be read: an editor without it would delete it at OK.
+        {"a function that cannot be read",
+         [this](int32_t id) {
+             exec(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"
+                                 " values (?, 1, 4, -1)"),
+                  {id});
+             UnreadableFunction::s_unreadable =
+                 scalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"
+                                       " values (?, 1, 5, -1) returning CredentialFunctionId"),
+                        {id})
+                     .toInt();
+             hostapi::RegisterClass<hostapi::CredentialFunction>([] { return std::make_shared<UnreadableFunction>(); });
+         },
+         QStringLiteral("frmCredential.LoadFunctionSpecificCredentialInfo")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t id = addCredential();
+        c.arrange(id);
+        core::OnExit readable([] {
+            hostapi::RegisterClass<hostapi::CredentialFunction>([] { return std::make_shared<host::StandInCredentialFunction>(); });
+        });
+        const int functions = scalar(QStringLiteral("select count(*) from UserCredentialFunctions where CredentialId = ?"), {id}).toInt();
+        boxes.clear();
+        parentWindow.answers.clear();
+        parentWindow.busyCalls.clear();
+        const int batches = host->batches().size();
+        request([&](auto& c) { c.EditCredential(5, id, QStringLiteral("Visitor")); }, parentWindow);
+        // Not shown, so nothing of it can be saved over; the lock goes with the window.
+        EXPECT_FALSE(frmCredential::isLoaded());
+        EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{c.reported});
+        EXPECT_EQ(parentWindow.answers, (QVector<Answer>{{QStringLiteral("Credential"), id, QStringLiteral("CANCEL"), QString()}}));
+        EXPECT_EQ(locksOn(id), 0);
+        EXPECT_EQ(parentWindow.busyCalls.count(true), parentWindow.busyCalls.count(false));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from UserCredentialFunctions where CredentialId = ?"), {id}).toInt(), functions);
+        EXPECT_EQ(host->batches().size(), batches) << "no command sent";
+    }
+}
+
+TEST_F(OpeningTest, NullTextsOfAnOlderSiteOpenAsEmptyTexts)
+{
     const int32_t id = addCredential();
-    exec(QStringLiteral("update UserCredentials set HostDescription = NULL where CredentialId = ?"), {id});
-    boxes.clear();
-    parentWindow.answers.clear();
+    exec(QStringLiteral("update UserCredentials set HostDescription = NULL, KPCode = NULL, VorkaCode = NULL, HostCardStamp = NULL,"
+                        " HostCardData = NULL, HostStatusComment = NULL, HostActivationOffset = NULL,"
+                        " HostExpirationOffset = NULL where CredentialId = ?"),
+         {id});
     request([&](auto& c) { c.EditCredential(5, id, QStringLiteral("Visitor")); }, parentWindow);
-    EXPECT_FALSE(frmCredential::isLoaded());
-    EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{QStringLiteral("frmCredential.LoadUserSpecificCredentialInfo")});
-    EXPECT_EQ(parentWindow.answers, (QVector<Answer>{{QStringLiteral("Credential"), id, QStringLiteral("CANCEL"), QString()}}));
-    EXPECT_EQ(locksOn(id), 0);
-    EXPECT_EQ(parentWindow.busyCalls.count(true), parentWindow.busyCalls.count(false));
+    ASSERT_TRUE(editorShown()) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(editor()->txtCredentialDescription->text(), QString());
+    EXPECT_EQ(credential::LoadedCredential().Host.HostCardStamp, QString());
+    EXPECT_EQ(credential::LoadedCredential().Host.HostStatusComment, QString());
+}
+
+TEST_F(OpeningTest, AnErrorBeforeTheEditorIsShownAnswersCancel)
+{
+    const int32_t id = addCredential();
+    struct Case {
+        const char* what;
+        std::function<void(typelib::Credential&)> member;
+        int32_t answeredId;
+        QString reported;
+    } cases[] = {
+        {"add", [](auto& c) { c.AddCredential(5, 1, QStringLiteral("x")); }, -1, QStringLiteral("Credential.AddCredential")},
+        {"edit", [id](auto& c) { c.EditCredential(5, id, QStringLiteral("x")); }, id, QStringLiteral("Credential.EditCredential")},
+    };
+    // The operator's rights cannot be read.
+    exec(QStringLiteral("alter table HostOperatorSecurity rename to HostOperatorSecurityAway"));
+    core::OnExit back([this] { exec(QStringLiteral("alter table HostOperatorSecurityAway rename to HostOperatorSecurity")); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        parentWindow.answers.clear();
+        request(c.member, parentWindow);
+        EXPECT_FALSE(frmCredential::isLoaded());
+        EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{c.reported});
+        EXPECT_EQ(parentWindow.answers,
+                  (QVector<Answer>{{QStringLiteral("Credential"), c.answeredId, QStringLiteral("CANCEL"), QString()}}));
+    }
 }
 
 

@@ -5,6 +5,7 @@
 
 #include "core/Dates.h"
 #include "lifecycle/frmSetExpirationDate.h"
+#include "support/ComponentHelpers.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -171,6 +172,83 @@ TEST_F(ActivationExpirationTest, AnExpirationChosenForTodayRefreshesTheScheduleO
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(scalar(QStringLiteral("select HostExpirationDate from UserCredentials where CredentialId = ?"), {id}).toDateTime(),
               QDateTime(QDate(2027, 3, 15), QTime(17, 0)));
+}
+
+TEST_F(ActivationExpirationTest, AHostThatFailsAfterTheCommitLeavesANewCredentialSavedOnce)
+{
+    const int32_t templateId = templateRow(1);
+    request([&](auto& c) { c.AddCredential(5, templateId, QStringLiteral("New")); }, parentWindow);
+    ASSERT_TRUE(editorShown());
+    frmCredential& f = *editor();
+    // Active from this evening: the save asks the host to refresh its schedule after the commit.
+    f.DTPicker1[1]->setDateTime(QDateTime(QDate(2027, 3, 15), QTime(18, 0)));
+    ASSERT_TRUE(s().m_DatesChanged);
+    exec(QStringLiteral("alter table HostRequests rename to HostRequestsAway"));
+    boxes.clear();
+    boxes.answer(ui::vbYes);   // no functions: saved anyway
+    parentWindow.answers.clear();
+    ASSERT_TRUE(f.CmdOK->isEnabled());
+    f.CmdOK->click();
+    exec(QStringLiteral("alter table HostRequestsAway rename to HostRequests"));
+    // The save is done and said to be: the editor closed with OK, the host's failure reported as its own.
+    EXPECT_FALSE(frmCredential::isLoaded()) << boxTexts().join('|').toStdString();
+    ASSERT_FALSE(parentWindow.answers.isEmpty());
+    EXPECT_EQ(parentWindow.answers.last().operation, QStringLiteral("OK"));
+    EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{QStringLiteral("frmCredential.RefreshSchedulerIFNeeded")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UserCredentials where IsTemplate = 0 and TemplateID = ?"), {templateId})
+                  .toInt(),
+              1);
+    const int32_t made = parentWindow.answers.last().id;
+    bool logged = false;
+    for (const auto& e : host->detailLog())
+        if (e.objectId == made) logged = true;
+    EXPECT_TRUE(logged) << "the change log reached the host";
+    // A second OK would have no editor to press: nothing more is stored.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UserCredentials where IsTemplate = 0")).toInt(), 1);
+}
+
+TEST_F(ActivationExpirationTest, ATwoDigitYearIsReadInTheCenturyItMeans)
+{
+    struct Case {
+        const char* what;
+        const char* pattern;
+        bool expires;
+        QDate typed;          // written in the pattern into the expiration box
+        bool saved;
+        QDate stored;         // the expiration stored
+    } cases[] = {
+        {"1/2/28 month first", "M/d/yy", true, QDate(2028, 1, 2), true, QDate(2028, 1, 2)},
+        {"1/2/28 day first", "d/M/yy", true, QDate(2028, 2, 1), true, QDate(2028, 2, 1)},
+        {"four digits", "yyyy-MM-dd", true, QDate(2028, 1, 2), true, QDate(2028, 1, 2)},
+        // 1975, before the activation: refused as any earlier date is.
+        {"1/2/75", "M/d/yy", true, QDate(1975, 1, 2), false, {}},
+        // Without expiration the box's own date (today) is stored, in this century.
+        {"no expiration", "M/d/yy", false, {}, true, QDate(2027, 3, 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->settings().dateFormat = QString::fromLatin1(c.pattern);
+        const int32_t id = credential(1, {{QStringLiteral("KPCode"), stored(QStringLiteral("2468"))}});
+        frmCredential& f = edit(id);
+        if (c.expires) {
+            f.chkExpires->setChecked(true);
+            f.txtExpirationDateOrUDF->setText(shownDate(QDateTime(c.typed, QTime(10, 0))));
+        }
+        boxes.clear();
+        boxes.answer(ui::vbYes);   // no functions: saved anyway
+        f.CmdOK->click();
+        if (!c.saved) {
+            EXPECT_TRUE(frmCredential::isLoaded());
+            EXPECT_TRUE(boxTexts().contains(mPublic::GetResourceString(1329))) << boxTexts().join('|').toStdString();
+            frmCredential::Unload();
+            continue;
+        }
+        ASSERT_FALSE(frmCredential::isLoaded()) << boxTexts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select HostExpirationDate from UserCredentials where CredentialId = ?"), {id})
+                      .toDateTime()
+                      .date(),
+                  c.stored);
+    }
 }
 
 TEST_F(ActivationExpirationTest, ChoosingAnExpirationActionMarksBothFlags)

@@ -7,7 +7,11 @@
 #include "lifecycle/frmReIssueCredential.h"
 #include "platform/controls/ListView.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <gmock/gmock.h>
 
@@ -183,6 +187,81 @@ TEST_F(IssuePrintControlTest, TheMaximaRefuseValuesOutsideTheirRange)
                                    QStringLiteral("Maximum print count must be in the range of 0 (unlimited) to 9999")};
         EXPECT_EQ(boxes.texts(), c.refused ? refusals : QStringList());
     }
+}
+
+// A maximum typed out of range and OK pressed at once: one box, the Options tab in front with the focus in
+// the refused box, and nothing stored; the value put right, the same OK stores it.
+TEST_F(IssuePrintControlTest, OkChecksBothMaximaFirstAndARefusedOneStoresNothing)
+{
+    struct Case {
+        const char* what;
+        QLineEdit* frmCredential::*box;
+        const char* typed;
+        const char* column;
+        const char* refusal;
+    } cases[] = {
+        {"issue maximum", &frmCredential::txtIssueMax, "22222", "IssueControlMax",
+         "Maximum issue count must be in the range of 0 to 9999"},
+        {"print maximum", &frmCredential::txtPrintMax, "99999", "PrintControlMax",
+         "Maximum print count must be in the range of 0 (unlimited) to 9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t id = credential();
+        set(id, QStringLiteral("IssueControlEnable"), 1);
+        set(id, QStringLiteral("PrintControlEnable"), 1);
+        set(id, QString::fromLatin1(c.column), 5);
+        edit(id);
+        frmCredential& f = *editor();
+        QApplication::setActiveWindow(&f);
+        QLineEdit* box = f.*c.box;
+        f.sstabCredential->setTab(3);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        f.sstabCredential->setTab(0);
+        boxes.clear();
+        QTest::mouseClick(f.CmdOK, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromLatin1(c.refusal)});
+        ASSERT_TRUE(frmCredential::isLoaded());
+        EXPECT_EQ(f.sstabCredential->Tab(), 3);
+        EXPECT_EQ(f.focusWidget(), box);
+        EXPECT_EQ(column(id, QString::fromLatin1(c.column)).toInt(), 5);
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("7"));
+        boxes.clear();
+        QTest::mouseClick(f.CmdOK, Qt::LeftButton);
+        EXPECT_FALSE(frmCredential::isLoaded()) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(column(id, QString::fromLatin1(c.column)).toInt(), 7);
+    }
+}
+
+TEST_F(IssuePrintControlTest, TheBadgeSymbolShowsAPictureAndItsClickOpensThePreview)
+{
+    const int32_t id = credential();
+    set(id, QStringLiteral("HostBadgeTemplate"), 1);
+    edit(id);
+    frmCredential& f = *editor();
+    f.sstabCredential->setTab(0);
+    ASSERT_TRUE(f.imgPrintBadge->isVisible());
+    EXPECT_FALSE(f.imgPrintBadge->pixmap().isNull());
+    // A click on the symbol opens the print engine's preview window.
+    boxes.clear();
+    QStringList shown;
+    boxes.onModal = [&shown](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.imgPrintBadge, Qt::LeftButton);
+    boxes.onModal = nullptr;
+    EXPECT_TRUE(shown.contains(QStringLiteral("QPrintPreviewDialog"))) << shown.join(' ').toStdString() << " / "
+                                                                      << boxes.texts().join('\n').toStdString();
+    frmCredential::Unload();
+
+    // A template shows no symbol.
+    editTemplate(credentialTemplate());
+    EXPECT_FALSE(editor()->imgPrintBadge->isVisible());
 }
 
 TEST_F(IssuePrintControlTest, UntickingPrintControlClosesItsMaximumAndConfirmation)

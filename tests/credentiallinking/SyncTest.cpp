@@ -194,9 +194,18 @@ TEST_F(SyncTest, AFailureInOneCredentialsTurnLeavesItWholeAndTheOthersGoOn)
     }
     const int batches = batchCount();
     const int downloads = downloadRequests();
+    detailedLogging(true);
+    const int logged = host->detailLog().size();
     boxes.clear();
     sync(t);
     EXPECT_THAT(testsupport::reportedProcedures(boxes), ::testing::ElementsAre("frmCredential.SyncLinkedCredential")) << boxes.texts().join("\n").toStdString();
+    // The change log holds the committed turn only: the addition to the synced credential, not the
+    // deletion that was rolled back with the refused one.
+    QStringList entries;
+    const auto log = host->detailLog();
+    for (int i = logged; i < log.size(); ++i) entries << log[i].actionTaken;
+    EXPECT_EQ(entries.size(), 1) << entries.join('\n').toStdString();
+    EXPECT_THAT(entries.join('\n').toStdString(), ::testing::Not(::testing::HasSubstr("Deleted")));
     EXPECT_EQ(column(refused, QStringLiteral("LimitingRule")).toInt(), 0);
     ASSERT_EQ(functionRows(refused).size(), 1);
     EXPECT_EQ(functionRows(refused)[0].id, own);

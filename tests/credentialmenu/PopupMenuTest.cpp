@@ -169,6 +169,32 @@ TEST_F(PopupMenuTest, UnassignTakesTheRowsOutAndFreesTheLocks)
     EXPECT_TRUE(host->locks().isEmpty());
 }
 
+TEST_F(PopupMenuTest, AnUnassignThatFailsKeepsItsRow)
+{
+    const int32_t a = unassigned(), b = unassigned();
+    exec(QStringLiteral("update UserCredentials set HostUserId = ? where CredentialId in (?, ?)"), {kPerson, a, b});
+    // The database refuses to give b up.
+    if (hostDb().engine() == adodb::Engine::PostgreSQL) {
+        exec(QStringLiteral("create function keep_owner() returns trigger language plpgsql as 'begin if old.CredentialId = %1"
+                            " then raise exception ''owner kept''; end if; return new; end'")
+                 .arg(b));
+        exec(QStringLiteral("create trigger keep_owner before update of HostUserId on UserCredentials for each row"
+                            " execute function keep_owner()"));
+    } else {
+        exec(QStringLiteral("create trigger keep_owner before update of HostUserId on UserCredentials when old.CredentialId = %1"
+                            " begin select raise(abort, 'owner kept'); end")
+                 .arg(b));
+    }
+    listFor(kPerson, {a, b});
+    MenuDriver menu(boxes, child(CMC_AssignUnassign));
+    frmCredentialPopupMenu::DisplayMenu(&menuParent, kPerson, QStringLiteral("Doe, Jane"), *list, 0, false);
+    EXPECT_EQ(ownerOf(a), -1);
+    EXPECT_EQ(ownerOf(b), kPerson);
+    EXPECT_EQ(listedIds(), (QList<int32_t>{b}));
+    EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{QStringLiteral("Credential.UnassignCredential")});
+    EXPECT_TRUE(host->locks().isEmpty());
+}
+
 TEST_F(PopupMenuTest, AssignOpensThePersonListAndAssignsTheCollectedCredentials)
 {
     const int32_t a = unassigned(), b = unassigned();

@@ -3,12 +3,16 @@
 #include "TemplatesFixture.h"
 #include "support/Pty.h"
 
+#include "core/HostAccess.h"
+#include "core/ErrorFrame.h"
 #include "core/Preferences.h"
 #include "host/StandInCardFormats.h"
 #include "host/StandInEnrollmentStation.h"
+#include "host/StandInSupport.h"
 #include "lifecycle/frmBatchEnroll.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StatusBar.h"
+#include "support/ComponentHelpers.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -210,6 +214,90 @@ TEST_F(BatchEnrollTest, RunOutcomesCountTheirErrorsAndEndWithOneRefreshAndTheSum
     EXPECT_EQ(eventCount(1099), 5);
 }
 
+TEST_F(BatchEnrollTest, TheReportsOfACardWaitUntilItsTransactionHasEnded)
+{
+    struct Case {
+        const char* name;
+        int cardsPerCommit;
+        std::function<void()> arrange;
+        const char* goal;
+        const char* start;
+        int made;
+        QStringList reported;   // the error reports before the summary, in order
+    };
+    const QString relativeDates = QStringLiteral("mPublic.ApplyIntervalAndOffsetToDate");
+    const Case cases[] = {
+        // The second number cannot be worked out: the loop ends after the first card's report.
+        {"data ending in a dash", 1, nullptr, "3", "12-", 1, {QStringLiteral("frmBatchEnroll.StartAutomaticEnrollment")}},
+        // Each card's relative date cannot be applied: reported per card, and the run goes on.
+        {"a relative date that cannot be applied", kDefaultCardsPerCommit,
+         [this] {
+             exec(QStringLiteral("update UserCredentials set HostActivationInterval = 2, HostActivationOffset = 'soon'"
+                                 " where CredentialId = ?"),
+                  {templateId});
+         },
+         "2", "12-1", 2, {relativeDates, relativeDates}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from UserCredentials where IsTemplate = 0"));
+        boxes.clear();
+        frmBatchEnroll::s_CardsPerCommit = c.cardsPerCommit;
+        if (c.arrange) c.arrange();
+        QVector<int> depths;
+        boxes.onMessage = [&](const ui::BoxRecord&) {
+            depths << core::DB().TransactionDepth();
+            return 0;
+        };
+        frmBatchEnroll& w = runAuto(QString::fromLatin1(c.goal), QString::fromLatin1(c.start));
+        boxes.onMessage = nullptr;
+        EXPECT_FALSE(w.isRunning());
+        EXPECT_EQ(madeCredentials().size(), c.made);
+        EXPECT_EQ(testsupport::reportedProcedures(boxes), c.reported);
+        ASSERT_EQ(depths.size(), c.reported.size() + 1);   // the reports and the summary
+        EXPECT_EQ(depths, QVector<int>(depths.size(), 0));
+        frmBatchEnroll::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BatchEnrollTest, ACredentialTakesItsActivationFromItsOwnStart)
+{
+    // The stand-in's clock: the template is active, its credentials start a week after they are made.
+    host::SetSupportClockForTests([] { return QDateTime(QDate(2027, 3, 15), QTime(8, 30, 0)); });
+    core::OnExit restore([] { host::SetSupportClockForTests({}); });
+    struct Case {
+        const char* name;
+        const char* activation;   // the template's activation date
+        bool activated;
+    } cases[] = {
+        {"starts next week", "2027-03-22 08:00:00", false},
+        {"started last week", "2027-03-08 08:00:00", true},
+        {"no start date", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from UserCredentials where IsTemplate = 0"));
+        exec(QStringLiteral("update UserCredentials set HostIsActivated = 1, HostActivationDate = ? where CredentialId = ?"),
+             {c.activation ? QVariant(QDateTime::fromString(QString::fromLatin1(c.activation), QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                           : QVariant(),
+              templateId});
+        runAuto(QStringLiteral("1"), QStringLiteral("12-1"));
+        EXPECT_EQ(scalar(QStringLiteral("select HostIsActivated from UserCredentials where IsTemplate = 0")).toInt(),
+                  c.activated ? 1 : 0);
+        frmBatchEnroll::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BatchEnrollTest, AStoppedRunTellsItsParentHowManyRecordsItMade)
+{
+    runAuto(QStringLiteral("2"), QStringLiteral("12-1"));
+    EXPECT_EQ(parent->count(frmBatchEnroll::kCallbackComponent, QStringLiteral("OK")), 1);
+    ASSERT_FALSE(parent->calls.isEmpty());
+    EXPECT_EQ(parent->calls.last().id, 2);
+}
+
 TEST_F(BatchEnrollTest, StartChecksStopBeforeAnythingStarts)
 {
     struct Case {
@@ -402,6 +490,16 @@ TEST_F(ManualEnrollTest, ReaderFollowsTheModeAndThePort)
     EXPECT_FALSE(w.isRunning());
     EXPECT_TRUE(madeCredentials().isEmpty());
     EXPECT_EQ(refreshCount(), 1);
+}
+
+TEST_F(ManualEnrollTest, APortThatCannotBeStoredIsReported)
+{
+    frmBatchEnroll& w = open();
+    exec(QStringLiteral("alter table Workstations rename to WorkstationsAway"));
+    emit w.EnrollmentStation1->PortAddressChanged(4);
+    exec(QStringLiteral("alter table WorkstationsAway rename to Workstations"));
+    EXPECT_EQ(testsupport::reportedProcedures(boxes), QStringList{QStringLiteral("frmBatchEnroll.EnrollmentStation1_PortAddressChanged")});
+    EXPECT_TRUE(frmBatchEnroll::isLoaded());
 }
 
 TEST_F(ManualEnrollTest, ReadsWithoutATemplateAreIgnored)

@@ -100,7 +100,7 @@ TEST_F(PeopleDropTest, TheDragCarriesTheListedNodeAndTheSelectedPersonsOnly)
     listRows({-99, -98, 1044, 1045, 1051}, {-99, 1044, 1051});
     controls::DataObject data;
     int allowed = -1;
-    mainview::StartPeopleDrag(*people, *tree, data, allowed);
+    mainview::StartPeopleDrag(*people, tree->SelectedItem(), data, allowed);
     EXPECT_EQ(allowed, controls::vbDropEffectMove);
     EXPECT_TRUE(data.GetFormat(controls::vbCFFiles));
     EXPECT_EQ(data.Files(), QStringList{"PF1,1044,1051"});
@@ -109,7 +109,7 @@ TEST_F(PeopleDropTest, TheDragCarriesTheListedNodeAndTheSelectedPersonsOnly)
     // Special rows only: no drag.
     listRows({-99, -98, 1044}, {-99, -98});
     controls::DataObject none;
-    mainview::StartPeopleDrag(*people, *tree, none, allowed);
+    mainview::StartPeopleDrag(*people, tree->SelectedItem(), none, allowed);
     EXPECT_EQ(allowed, controls::vbDropEffectNone);
     EXPECT_TRUE(none.Files().isEmpty());
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -127,7 +127,7 @@ TEST_F(PeopleDropTest, NoDragWithoutTheRightsOrWithALockedPerson)
     other->LockComponent(16, c);
     controls::DataObject data;
     int allowed = -1;
-    mainview::StartPeopleDrag(*people, *tree, data, allowed);
+    mainview::StartPeopleDrag(*people, tree->SelectedItem(), data, allowed);
     EXPECT_EQ(allowed, controls::vbDropEffectNone);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("The following people are currently locked. Drag cancelled.\r\n"
                                                         "\r\nPersonID %1 is in-use by %2 on WS-TWO")
@@ -137,7 +137,7 @@ TEST_F(PeopleDropTest, NoDragWithoutTheRightsOrWithALockedPerson)
 
     boxes.clear();
     host::operators::setSubPermission(hostDb(), options.settings.operatorId, 16, "Groups", false);
-    mainview::StartPeopleDrag(*people, *tree, data, allowed);
+    mainview::StartPeopleDrag(*people, tree->SelectedItem(), data, allowed);
     EXPECT_EQ(allowed, controls::vbDropEffectNone);
     EXPECT_TRUE(data.Files().isEmpty());
     EXPECT_TRUE(boxes.texts().isEmpty()) << "missing rights stop the drag silently";

@@ -82,6 +82,58 @@ TEST_F(TemplatePersonTest, AFailingStepLeavesNoPersonAndNoNumberUsed)
     EXPECT_EQ(scalar("select AutoSequentialValue from UserDefinedFieldSetup where FieldNo = 1").toInt(), 500);
 }
 
+TEST_F(TemplatePersonTest, AFailureReportedByAProcedureItCallsUndoesThePersonAndIsShownAfterTheRollback)
+{
+    // The procedures called report their own failures and go on; the person must not be committed
+    // with what they left (a number 0, the template's photo row shared).
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* photoFolder;   // under the test's folder
+        const char* reported;
+    } cases[] = {
+        {"the sequence counter cannot be advanced",
+         [this] {
+             if (engine() == adodb::Engine::SQLite) {
+                 exec("create trigger tr_NoCounter before update on UserDefinedFieldSetup begin select raise(abort, 'refused'); end");
+             } else {
+                 exec("create function fn_NoCounter() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$");
+                 exec("create trigger tr_NoCounter before update on UserDefinedFieldSetup for each row execute function fn_NoCounter()");
+             }
+         },
+         "Photos", "mPublic.GetUDFAutoSequentialNumber"},
+        {"the photo's transfer file cannot be written",
+         [this] {
+             const int32_t photo =
+                 scalar("insert into UserImages (Image) values (?) returning UserImageId", {QByteArray(600, 'x')}).toInt();
+             exec("update Users set PhotoID = ? where HostUserId = ?", {photo, templateId});
+         },
+         "no such folder", "mUserImageSupport.FetchUserImage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const int before = usersCount();
+        const int images = scalar("select count(*) from UserImages").toInt();
+        QVector<int> depths;
+        boxes.clear();
+        boxes.onMessage = [&](const ui::BoxRecord&) {
+            depths << core::DB().TransactionDepth();
+            return 0;
+        };
+        EXPECT_EQ(pfs::AddPersonFromPersonTemplate(templateId, dir->filePath(QString::fromLatin1(c.photoFolder))), 0);
+        boxes.onMessage = nullptr;
+        EXPECT_THAT(testsupport::reportedProcedures(boxes), ::testing::ElementsAre(c.reported));
+        EXPECT_EQ(depths, QVector<int>{0}) << "the box comes after the rollback";
+        EXPECT_EQ(usersCount(), before);
+        EXPECT_EQ(scalar("select count(*) from UserImages").toInt(), images);
+        EXPECT_EQ(scalar("select count(*) from PersonGroupsToPersons where HostUserID not in (select HostUserId from Users)").toInt(), 0);
+        EXPECT_EQ(scalar("select AutoSequentialValue from UserDefinedFieldSetup where FieldNo = 1").toInt(), 500);
+        exec(engine() == adodb::Engine::SQLite ? QStringLiteral("drop trigger if exists tr_NoCounter")
+                                               : QStringLiteral("drop trigger if exists tr_NoCounter on UserDefinedFieldSetup"));
+    }
+}
+
 TEST_F(TemplatePersonTest, TheCommandNeedsTheRightToAddPersonsAndAGroupOrFolder)
 {
     QStringList shown;

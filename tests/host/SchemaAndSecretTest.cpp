@@ -7,6 +7,7 @@
 #include "host/SchemaWords.h"
 #include "host/StandInAubrin.h"
 #include "platform/registry/Registry.h"
+#include "setup/UdfTypes.h"
 
 #include <QFile>
 #include <QSettings>
@@ -47,6 +48,26 @@ TEST_F(SchemaTest, EachStepRunsOnceAndAMissingStepIsAppliedToAnExistingDatabase)
     EXPECT_EQ(g_testStepRuns, runsAfterSetUp + 1);
     EXPECT_TRUE(host::sql::tableExists(c, QStringLiteral("TSTestUpgradeStep")));
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from Users")), persons);
+}
+
+TEST_F(SchemaTest, NullTextsOfCredentialsStoredBeforeBecomeEmptyTexts)
+{
+    auto& c = hostDb();
+    const int32_t id = c.ExecuteScalar(QStringLiteral("insert into UserCredentials (HostUserId, IsTemplate, IDF, HostDescription,"
+                                                      " KPCode, VorkaCode, HostCardStamp, HostCardData, HostStatusComment,"
+                                                      " HostActivationOffset, HostExpirationOffset, KPCodeLength)"
+                                                      " values (-1, 0, 2, null, null, null, null, null, null, null, 'kept', null)"
+                                                      " returning CredentialId"))
+                           .toInt();
+    // A site upgraded to the step: its texts become empty, a text and a Null number stay as they were.
+    c.Execute(QStringLiteral("delete from TSSchemaVersions where Version = 739"));
+    EXPECT_THAT(host::CreateOrUpgradeSchema(c), ::testing::ElementsAre(739));
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from UserCredentials where CredentialId = ? and HostDescription = ''"
+                                       " and KPCode = '' and VorkaCode = '' and HostCardStamp = '' and HostCardData = ''"
+                                       " and HostStatusComment = '' and HostActivationOffset = ''"
+                                       " and HostExpirationOffset = 'kept' and KPCodeLength is null"),
+                     {id}),
+              1);
 }
 
 TEST_F(SchemaTest, ASecondSetUpKeepsTheRoleAndTheData)
@@ -110,6 +131,19 @@ TEST_F(SchemaTest, DemoMembershipsKeepTheFolderRule)
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from PersonFolders f inner join PersonFolders p"
                                        " on p.PersonFolderID = f.ParentFolderID where p.GroupID <> f.GroupID")),
               0);
+}
+
+TEST_F(SchemaTest, DemoFieldColoursAreOnesTheSetupDialogNames)
+{
+    // A colour outside the dialog's palette shows there under the first name of the list.
+    QList<int> palette;
+    for (const auto& entry : setup::UDFColors) palette << entry.value;
+    int coloured = 0;
+    for (const QVariantList& row : hostDb().Execute(QStringLiteral("select FieldNo, color from UserDefinedFieldSetup")).ReadAll()) {
+        EXPECT_TRUE(palette.contains(row.value(1).toInt())) << "field " << row.value(0).toInt() << " colour " << row.value(1).toInt();
+        if (row.value(1).toInt() != 0) ++coloured;
+    }
+    EXPECT_GT(coloured, 0);
 }
 
 TEST_F(SchemaTest, TheSealedPasswordOpensTheRoleAndNothingElseDoes)

@@ -4,12 +4,15 @@
 
 #include "core/AppState.h"
 #include "host/HostParent.h"
+#include "host/HostSettings.h"
 #include "host/Operators.h"
 #include "host/StandInAubrin.h"
 #include "host/StandInKeypadCodes.h"
 #include "host/Registrars.h"
 #include "host/StandInSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -259,6 +262,43 @@ TEST(HostParentTest, TheComponentsCloseEndsTheHost)
     EXPECT_EQ(closed, 1);
     ASSERT_NE(parent.hwnd(), nullptr);
     EXPECT_EQ(parent.hwnd()->windowTitle(), QStringLiteral("Tessivar host"));
+}
+
+TEST(HostSettingsTest, AFileKeepsTheBaseForWhatItLeavesOut)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    host::HostSettings demo = host::HostSettings::defaults();
+    demo.enableCustomize = true;
+    const struct {
+        const char* name;
+        const char* text;   // the file's [Host] lines; null: no file
+        bool customize;
+    } cases[] = {
+        {"no file", nullptr, true},
+        {"a file naming the operator only", "OperatorId=2\nUserID=2\n", true},
+        {"a file that turns it off", "ComputerName=DESK-ONE\nEnableCustomize=false\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".ini"));
+        if (c.text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("[Host]\n") + c.text);
+        }
+        EXPECT_EQ(host::HostSettings::load(path, demo).enableCustomize, c.customize);
+    }
+    EXPECT_FALSE(host::HostSettings::load(folder.filePath(QStringLiteral("none.ini"))).enableCustomize);
+}
+
+TEST_F(StandInHostTest, HelpRequestsShowInTheHostWindowsLog)
+{
+    host::HostWindow window;
+    host->onHelpRequested = [&](int32_t topic) { window.logHelpRequest(topic); };
+    host->ShowHelp(229);
+    EXPECT_THAT(host->helpContexts(), ElementsAre(229));
+    EXPECT_TRUE(window.logText().endsWith(QStringLiteral("ShowHelp(229)"))) << window.logText().toStdString();
 }
 
 } // namespace

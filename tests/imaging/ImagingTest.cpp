@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,7 +132,11 @@ TEST_F(ImagingTest, TheCaptureWindowCopiesThePickedImageUnderItsNameOrAnnouncesN
         EXPECT_FALSE(dialog->cmdUse->isEnabled());
         dialog->chooseFile(notAnImage);   // refused: the window stays open
         EXPECT_EQ(dialog->choice, host::ImageCaptureDialog::None);
-        dialog->chooseFile(picked);
+        // Enter in the path box takes the path typed there.
+        dialog->txtFile->clear();
+        QTest::keyClicks(dialog->txtFile, picked);
+        QTest::keyClick(dialog->txtFile, Qt::Key_Return);
+        EXPECT_EQ(dialog->choice, host::ImageCaptureDialog::UseFile);
         return dialog->result();
     };
     preview.Show(hostObject, connection, parent, photo);

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -77,7 +78,9 @@ TEST_F(MainWindowTest, StartUpLoadsTheTreeSelectsEveryoneAndTellsTheHost)
     EXPECT_EQ(w.lvwCredentials->ListItems().Count(), 0);
     ASSERT_TRUE(frmPerson::exists());
     EXPECT_EQ(frmPerson::instance().ParentForm(), &w);
-    EXPECT_EQ(frmPerson::instance().tabsPerson->parentWidget(), w.RightBottomPane);
+    // The editor's windows lie in the scroll area of the pane, below its banner.
+    EXPECT_EQ(frmPerson::instance().tabsPerson->parentWidget(), w.PersonHost);
+    EXPECT_TRUE(w.RightBottomPane->isAncestorOf(w.PersonHost));
     EXPECT_TRUE(frmPerson::instance().tabsPerson->isHidden());
     EXPECT_EQ(w.RightTopBanner->Caption(), host->GRS(1673, {}, {}, {}, {}, {}, {}, {}, {}, {}));
     EXPECT_NE(w.StatusBar1->Panels().Item(1).Text(), "Loading...") << "the status bar was counted";
@@ -112,8 +115,10 @@ TEST_F(MainWindowTest, PanesKeepTheirMinimumsTheEditorPaneItsHeightAndTheTreeIts
     settle();
     frmMainView& w = window();
     const int toolbar = toolbarHeight();
+    // The banner, the editor and the scroll bar a pane narrower than the editor shows below it.
     const int editorHeight = frmMainView::BannerHeight
-                             + platform::window::pixelsToTwipsY(frmPerson::instance().tabsPerson->height());
+                             + platform::window::pixelsToTwipsY(frmPerson::instance().tabsPerson->height()
+                                                                + w.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     EXPECT_EQ(pane(0).MinHeight(), toolbar);
     EXPECT_EQ(pane(2).MinHeight(), frmMainView::CredentialPaneMinHeight);

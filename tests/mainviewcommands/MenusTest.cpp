@@ -2,6 +2,7 @@
 // View switches with the user-defined field columns, the setup's lock and the quick-find size.
 #include "CommandsFixture.h"
 
+#include "core/ErrorFrame.h"
 #include "core/Preferences.h"
 #include "credentialops/frmFindCard.h"
 #include "platform/window/Window.h"
@@ -12,6 +13,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 using namespace commands_test;
 
@@ -84,6 +89,29 @@ TEST_F(MenusTest, BatchEnrollOpensTheBatchWindow)
     file(mainview::FileItem::BatchEnroll)->trigger();
     EXPECT_EQ(&frmBatchEnroll::instance(), &w);
     EXPECT_TRUE(boxes.texts().isEmpty());
+    frmBatchEnroll::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MenusTest, ABatchRunShowsItsCredentialsInTheMainWindowWhenItStops)
+{
+    startOnGroup();
+    clickRow(mPublic::PRT_UnassignedCredentials);
+    const int rowsBefore = credentials().ListItems().Count();
+    file(mainview::FileItem::BatchEnroll)->trigger();
+    ASSERT_TRUE(frmBatchEnroll::isLoaded());
+    frmBatchEnroll& w = frmBatchEnroll::instance();
+    frmBatchEnroll::s_PumpEvents = [] {};
+    core::OnExit restore([] { frmBatchEnroll::s_PumpEvents = nullptr; });
+    ASSERT_GT(w.cmbIDFTemplates->count(), 0);
+    w.txtNumberOfRecords->setText(QStringLiteral("2"));
+    w.txtStartingCardNumber->setText(QStringLiteral("12-1"));
+    QTest::mouseClick(w.cmdStartStop, Qt::LeftButton);
+    ASSERT_FALSE(w.isRunning());
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select count(*) from UserCredentials where HostUserId = -1 and IsTemplate = 0")).toInt(), 2);
+    // Without a click elsewhere: the counts and the unassigned list already show the two.
+    EXPECT_EQ(window().StatusBar1->Panels().Item(3).Text(), host->GRS(652, QStringLiteral("2"), {}, {}, {}, {}, {}, {}, {}, {}) + QLatin1Char(' '));
+    EXPECT_EQ(credentials().ListItems().Count(), rowsBefore + 2);
     frmBatchEnroll::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -171,6 +199,27 @@ TEST_F(MenusTest, TheCredentialSwitchesAreStoredUnderTheOperator)
     EXPECT_TRUE(view(0)->isChecked());
     EXPECT_FALSE(view(2)->isChecked());
     EXPECT_TRUE(core::ShowLastAccess);
+}
+
+TEST_F(MenusTest, TheLastAccessColumnsFollowTheirSwitchFromTheStart)
+{
+    auto widths = [this] {
+        auto& headers = credentials().ColumnHeaders();
+        return QVector<int>{headers.Item(8).Width(), headers.Item(9).Width()};
+    };
+    // Stored off, as a start after the operator switched it off finds it: hidden before any fill.
+    startComponent();
+    EXPECT_FALSE(view(0)->isChecked());
+    EXPECT_EQ(widths(), (QVector<int>{0, 0}));
+    // The operator's switch shows and hides them at once.
+    view(0)->trigger();
+    EXPECT_EQ(widths(), (QVector<int>{2000, 1440}));
+    closeMainWindow();
+    startComponent();
+    EXPECT_TRUE(view(0)->isChecked());
+    EXPECT_EQ(widths(), (QVector<int>{2000, 1440}));
+    view(0)->trigger();
+    EXPECT_EQ(widths(), (QVector<int>{0, 0}));
 }
 
 TEST_F(MenusTest, FieldSetupHeldByAnotherWorkstationOpensNothing)

@@ -2,13 +2,20 @@
 // with their credentials' removal from the controllers; the removal from a group or folder.
 #include "CommandsFixture.h"
 
+#include "core/Prompts.h"
 #include "credentialops/frmCredentialsFromMultiplePeople.h"
 #include "platform/controls/ListView.h"
 #include "host/SetUp.h"
 #include "person/frmGroupEdit.h"
 
+#include "core/Startup.h"
+#include "support/ComponentHelpers.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include "platform/adodb/Adodb.h"
+#include "platform/controls/DataObject.h"
 
 using namespace commands_test;
 
@@ -74,6 +81,24 @@ protected:
         boxes.answer(ui::vbYes);   // the confirmation
         window().mnuPersonPopupChild_Click(item::DeleteFromSystem);
     }
+    // The operator right-clicks the row and chooses the item of the person menu (answering its question).
+    void chooseOnRow(int32_t tag, int index, int answer = ui::vbYes)
+    {
+        boxes.onPopup = [index](QMenu* menu) -> QAction* {
+            if (menu->objectName() != QLatin1String("mnuPersonPopup")) return nullptr;
+            QAction* action = menu->findChild<QAction*>(QStringLiteral("mnuPersonPopupChild%1").arg(index));
+            return action && action->isVisible() && action->isEnabled() ? action : nullptr;
+        };
+        boxes.answer(answer);
+        clickRow(tag, Qt::RightButton);
+        boxes.onPopup = nullptr;
+    }
+    bool lockedHere(int32_t id)
+    {
+        for (const auto& lock : host->locks())
+            if (lock.rowId == id && lock.workStationName == host->ComputerName()) return true;
+        return false;
+    }
 };
 
 TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
@@ -119,6 +144,32 @@ TEST_F(PersonsTest, ThePopupOffersItsItemsBySelectionNodeAndRights)
     states = popupOnRow(a);
     EXPECT_EQ(states[item::RemoveFromGroup], (S{true, false}));
     EXPECT_EQ(states[item::DeleteFromSystem], (S{true, false}));
+}
+
+TEST_F(PersonsTest, APersonClickedWhileTheConnectionIsLostForGoodIsToldOnce)
+{
+    startOnGroup();
+    const int32_t a = persons.at(0);
+    pressNode(QStringLiteral("PG1"));
+    // The shared connection was lost and its database cannot be reached any more.
+    {
+        QTemporaryDir gone;
+        ASSERT_TRUE(gone.isValid());
+        core::g_DBConnection->Close();
+        core::g_DBConnection->Open(QStringLiteral("Driver=SQLite;Database=%1/lost.db").arg(gone.path()));
+        core::g_DBConnection->Close();
+    }
+    for (int click = 1; click <= 2; ++click) {   // each click is told, once
+        SCOPED_TRACE(click);
+        boxes.clear();
+        clickRow(a);
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_EQ(boxes.texts()[0], QStringLiteral("The Tessivar disconnected from the database and was unable to reconnect."
+                                                   " Please close and restart."));
+        EXPECT_EQ(testsupport::reportedProcedures(boxes).size(), 1);
+    }
+    core::g_DBConnection->Open(connectionString());
+    core::ActivateApplicationRole(*core::g_DBConnection);
 }
 
 TEST_F(PersonsTest, EditPersonsOpensTheGroupEditOnTheSelectedOrAllPersons)
@@ -334,6 +385,206 @@ TEST_F(PersonsTest, RemovingFromTheGroupIsRefusedWhileOneIsLockedElsewhere)
     EXPECT_EQ(groupMembers(group).count(a), 0);
     EXPECT_EQ(groupMembers(group).count(b), 0);
     EXPECT_FALSE(rowOf(a));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PersonsTest, ARemovedShownPersonIsNotWrittenBackByTheEditorsNextApply)
+{
+    startOnGroup();
+    pressNode(folderKey());
+    const int32_t shown = folderMembers(folder).first();
+    clickRow(shown);
+    ASSERT_EQ(shownPerson(), shown);
+
+    chooseOnRow(shown, item::RemoveFromFolder);
+    ASSERT_EQ(folderMembers(folder).count(shown), 0);
+    EXPECT_FALSE(rowOf(shown));
+    // Whatever the editor still shows is what is stored: an Apply now cannot bring the membership back.
+    if (shownPerson() == shown) applyWithLastName(QStringLiteral("Applied"));
+    EXPECT_EQ(folderMembers(folder).count(shown), 0);
+    EXPECT_EQ(groupMembers(group).count(shown), 1) << "the group is kept";
+    if (shownPerson() != shown) EXPECT_FALSE(lockedHere(shown)) << "a hidden editor holds no lock";
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(PersonsTest, ThePersonCommandsActOnTheListedNodeWhateverTheTreeSelected)
+{
+    startOnGroup();
+    QVector<int32_t> outside;   // persons of the group outside its folder
+    for (int i = 0; i < 9; ++i) outside << insertPerson(QStringLiteral("Outside%1").arg(i), QStringLiteral("Olga"), group);
+    const QString otherGroup = QStringLiteral("PG%1").arg(
+        hostDb().ExecuteScalar(QStringLiteral("select min(PersonGroupId) from PersonGroups where PersonGroupId not in (1, ?)"), {group}).toInt());
+
+    struct Path {
+        const char* what;
+        std::function<void()> go;
+    } paths[] = {
+        {"a folder dragged onto another group", [&] {
+             boxes.answer(ui::vbYes);   // the move of the folder
+             dragFolder(folderKey(), otherGroup);
+         }},
+        {"a folder drag refused over its own parent",
+         [&] { dragFolder(folderKey(), tree().Nodes().Item(folderKey()).Parent().Key()); }},
+        {"a press answered Cancel", [&] {
+             showChangedPerson(outside.last());
+             boxes.answer(ui::vbCancel);
+             pressNode(folderKey());
+             editor().cmdUndo_Click();
+         }},
+    };
+    int next = 0;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.what);
+        pressNode(groupKey());
+        boxes.clear();
+        path.go();
+        ASSERT_EQ(tree().SelectedItem().Key(), folderKey());
+        ASSERT_EQ(window().CurrentNodeKey(), groupKey());
+        const int32_t bystander = outside.at(next);
+        const int32_t removed = outside.at(next + 1);
+        const int32_t moved = outside.at(next + 2);
+        next += 3;
+        ASSERT_TRUE(rowOf(bystander));
+
+        // The person menu offers the removal from the listed group.
+        const auto states = popupOnRow(bystander);
+        EXPECT_TRUE(states[item::RemoveFromGroup].visible);
+        EXPECT_FALSE(states[item::RemoveFromFolder].visible);
+        // A change of a listed person elsewhere keeps its row: the row query is the listed group's.
+        window().OnSoftwareEvent(1042, eventText(1042, bystander));
+        EXPECT_TRUE(rowOf(bystander));
+        // A drag of the persons carries the listed group.
+        QStringList entries;
+        dragRow(bystander, [&](controls::DataObject& data) {
+            entries = data.Files();
+            return controls::vbDropEffectNone;
+        });
+        EXPECT_EQ(entries, QStringList{QStringLiteral("%1,%2").arg(groupKey()).arg(bystander)});
+        // The group edit's answer lists the group again.
+        window().Callback(QStringLiteral("GroupEdit"), 0, QStringLiteral("CLOSE"), QString());
+        EXPECT_EQ(window().CurrentNodeKey(), groupKey());
+        EXPECT_TRUE(rowOf(bystander));
+        EXPECT_TRUE(rowOf(removed));
+        // "Remove from group" removes from the listed group, and the list follows.
+        chooseOnRow(removed, item::RemoveFromGroup);
+        EXPECT_EQ(groupMembers(group).count(removed), 0);
+        EXPECT_FALSE(rowOf(removed)) << "the list is filled again";
+        EXPECT_TRUE(rowOf(bystander));
+        EXPECT_EQ(window().CurrentNodeKey(), groupKey());
+        // A person dragged onto another group and moved there leaves the list as well.
+        boxes.onModal = [](QDialog* dialog) {
+            if (auto* choice = qobject_cast<frmMultiChoice*>(dialog)) choice->cmdbutton_Click(1);   // move
+            return 1;
+        };
+        dragRow(moved, [&](controls::DataObject& data) { return dropOn(data, otherGroup); });
+        boxes.onModal = nullptr;
+        EXPECT_EQ(groupMembers(group).count(moved), 0);
+        EXPECT_FALSE(rowOf(moved)) << "the list is filled again";
+        EXPECT_TRUE(rowOf(bystander));
+        EXPECT_TRUE(reports().isEmpty());
+    }
+}
+
+TEST_F(PersonsTest, TheShownPersonStaysLockedUntilItsDeletionHasEnded)
+{
+    startOnGroup();
+    const int32_t gone = insertPerson(QStringLiteral("Gone"), QStringLiteral("Gus"), group);
+    pressNode(groupKey());
+    clickRow(gone);
+    ASSERT_EQ(shownPerson(), gone);
+    ASSERT_TRUE(lockedHere(gone));
+    adodb::ProcedureFn original;
+    for (const auto& [name, fn] : host::procedures())
+        if (name.compare(QStringLiteral("sp_DeleteUser"), Qt::CaseInsensitive) == 0) original = fn;
+    ASSERT_TRUE(original);
+    // Another workstation tries to open the person while it is being deleted.
+    auto other = otherHost(2);
+    QVector<bool> openedElsewhere;
+    adodb::RegisterProcedure(QStringLiteral("sp_DeleteUser"), [&](adodb::ProcedureCall& call) -> adodb::Recordset {
+        const int32_t id = call.arg(0).toInt();
+        other->LockComponent(16, id);
+        QString user, computer;
+        openedElsewhere << (other->ComponentIsLocked(16, id, user, computer) && computer == other->ComputerName());
+        return original(call);
+    });
+    deleteSelected();
+    adodb::RegisterProcedure(QStringLiteral("sp_DeleteUser"), original);
+
+    EXPECT_EQ(openedElsewhere, QVector<bool>{false});
+    EXPECT_FALSE(personStored(gone));
+    EXPECT_EQ(shownPerson(), 0);
+    EXPECT_TRUE(host->locks().isEmpty());
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(PersonsTest, TheShownPersonMayBeDraggedAndRemovedWhileOtherLocksOfThisComputerRefuse)
+{
+    startOnGroup();
+    QVector<int32_t> outside;   // persons of the group outside its folder
+    for (int i = 0; i < 3; ++i) outside << insertPerson(QStringLiteral("Outside%1").arg(i), QStringLiteral("Olga"), group);
+    pressNode(groupKey());
+    const int32_t shown = outside.at(0), held = outside.at(1), other = outside.at(2);
+
+    // The person shown, without unsaved edits, is copied into the folder by a drag; the editor shows the
+    // stored memberships, so its next Apply keeps the copy.
+    clickRow(shown);
+    ASSERT_EQ(shownPerson(), shown);
+    boxes.clear();
+    boxes.answer(ui::vbYes);   // copy into the group's folder
+    dragRow(shown, [&](controls::DataObject& data) { return dropOn(data, folderKey()); });
+    EXPECT_EQ(boxes.texts(), QStringList{text(3354)});
+    EXPECT_EQ(folderMembers(folder).count(shown), 1);
+    ASSERT_EQ(shownPerson(), shown);
+    applyWithLastName(QStringLiteral("Copied"));
+    EXPECT_EQ(folderMembers(folder).count(shown), 1);
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select LastName from Users where HostUserId = ?"), {shown}).toString(),
+              QStringLiteral("Copied"));
+
+    // With unsaved edits the shown person is not dragged: a press answered Cancel starts no drag, and
+    // a drag begun otherwise is refused for the editor's lock.
+    showChangedPerson(shown);
+    bool dragged = false;
+    const auto play = [&](controls::DataObject&) {
+        dragged = true;
+        return controls::vbDropEffectNone;
+    };
+    boxes.answer(ui::vbCancel);
+    dragRow(other, play);
+    EXPECT_FALSE(dragged);
+    EXPECT_EQ(shownPerson(), shown);
+    select({shown});
+    boxes.clear();
+    controls::setDragDriver([&](controls::DataObject& data, int) { return play(data); });
+    people().OLEDrag();
+    controls::setDragDriver({});
+    EXPECT_FALSE(dragged);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("The following people are currently locked. Drag cancelled.")));
+    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("PersonID %1 is in-use by").arg(shown)));
+    editor().cmdUndo_Click();
+
+    // Another lock of this computer (its group edit while it stores) refuses the removal; the shown
+    // person is removed.
+    host->LockComponent(16, held);
+    select({held});
+    boxes.clear();
+    boxes.answer(ui::vbYes);
+    window().mnuPersonPopupChild_Click(item::RemoveFromGroup);
+    EXPECT_EQ(groupMembers(group).count(held), 1);
+    EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("Remove cancelled.")));
+    EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("PersonID %1 is in-use by").arg(held)));
+    host->ReleaseAllLocks();
+
+    clickRow(shown);
+    ASSERT_EQ(shownPerson(), shown);
+    chooseOnRow(shown, item::RemoveFromGroup);
+    EXPECT_EQ(groupMembers(group).count(shown), 0);
+    EXPECT_EQ(shownPerson(), 0) << "the editor follows";
+    EXPECT_FALSE(lockedHere(shown));
+    EXPECT_TRUE(reports().isEmpty());
 }
 
 } // namespace

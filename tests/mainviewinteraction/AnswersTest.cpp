@@ -2,7 +2,13 @@
 #include "mainviewinteraction/InteractionFixture.h"
 
 #include "core/FormUtils.h"
+#include "credential/frmCredential.h"
+#include "person/frmPersonTemplateList.h"
 #include "typelib/Credential.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
 
 using namespace interaction_test;
 
@@ -37,6 +43,58 @@ protected:
         return true;
     }
     void disableForEditor() { mPublic::SetFormActiveState(window(), QStringLiteral("ACTIVE")); }
+
+    // A person template whose persons belong to the listed group.
+    int32_t addTemplate()
+    {
+        const int32_t id = hostDb()
+                               .ExecuteScalar(QStringLiteral("insert into Users (LastName, FirstName, MiddleName, IsPersonTemplate, TemplateName)"
+                                                             " values ('Templated', 'Tess', '', 1, 'Listed group') returning HostUserId"))
+                               .toInt();
+        hostDb().Execute(QStringLiteral("insert into PersonGroupsToPersons (PersonGroupID, HostUserID) values (1, ?), (?, ?)"),
+                         {id, group, id});
+        return id;
+    }
+    // The operator opens the picker from the tree menu of the listed group.
+    void openTemplatePickerFromTree()
+    {
+        boxes.onPopup = [](QMenu* menu) -> QAction* {
+            return menu->objectName() == QLatin1String("mnuPersonGroupPopUp") ? menu->actions().at(2) : nullptr;
+        };
+        pressNode(groupKey(), Qt::RightButton);
+        boxes.onPopup = nullptr;
+        ASSERT_TRUE(frmPersonTemplateList::isLoaded());
+    }
+    // The operator picks the template and presses OK.
+    void chooseTemplate(int32_t id)
+    {
+        frmPersonTemplateList& picker = frmPersonTemplateList::instance();
+        controls::ListItem row = picker.ListView1->ListItems().FindByTag(id);
+        if (!row) {
+            for (int i = 1; i <= picker.ListView1->ListItems().Count(); ++i)
+                if (picker.ListView1->ListItems().Item(i).Text() == QString::number(id)) row = picker.ListView1->ListItems().Item(i);
+        }
+        ASSERT_TRUE(row) << "template not offered";
+        picker.ListView1->setSelectedItem(row);
+        ASSERT_TRUE(picker.OKButton->isVisible());
+        QTest::mouseClick(picker.OKButton, Qt::LeftButton);
+        processDeferredDeletes();
+    }
+    QSet<int32_t> personIds()
+    {
+        QSet<int32_t> ids;
+        for (auto rs = hostDb().Execute(QStringLiteral("select HostUserId from Users where IsPersonTemplate = 0")); !rs.EOF_(); rs.MoveNext())
+            ids.insert(rs.Fields(0).toInt());
+        return ids;
+    }
+    // The one person stored since; 0 when none was.
+    int32_t madeSince(const QSet<int32_t>& before)
+    {
+        const QSet<int32_t> made = personIds() - before;
+        EXPECT_LE(made.size(), 1);
+        return made.isEmpty() ? 0 : *made.begin();
+    }
+
     QVector<int32_t> selectedCredentials()
     {
         QVector<int32_t> tags;
@@ -81,6 +139,27 @@ TEST_F(AnswersTest, EveryCredentialAnswerEnablesTheWindowAndReachesTheHost)
         }
     }
     EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
+TEST_F(AnswersTest, ACredentialThatCannotBeOpenedLeavesTheWindowEnabled)
+{
+    startOnGroup();
+    const int32_t person = persons.first();
+    const int32_t card = addCredential(person);
+    clickRow(person);
+    controls::ListItem row = credentials().ListItems().FindByTag(card);
+    ASSERT_TRUE(row);
+    credentials().setSelectedItem(row);
+    // The operator's rights cannot be read when the editor is asked for.
+    hostDb().Execute(QStringLiteral("alter table HostOperatorSecurity rename to HostOperatorSecurityAway"));
+    boxes.clear();
+    QTreeView* view = credentials().view();
+    const QPoint at = view->visualRect(view->model()->index(row.Index() - 1, 0)).center();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    hostDb().Execute(QStringLiteral("alter table HostOperatorSecurityAway rename to HostOperatorSecurity"));
+    EXPECT_EQ(reportedProcedures(boxes), QStringList{QStringLiteral("Credential.EditCredential")});
+    EXPECT_FALSE(frmCredential::isLoaded());
+    EXPECT_TRUE(windowEnabled());
 }
 
 TEST_F(AnswersTest, OtherAnswersActOnlyWhileAPeopleRowIsSelected)
@@ -149,6 +228,90 @@ TEST_F(AnswersTest, ANewPersonsRowIsAddedAndSelectedWhenTheNodeHoldsThePerson)
         QVector<int32_t> tags;
         for (int i = 1; i <= credentials().ListItems().Count(); ++i) tags << credentials().ListItems().Item(i).Tag().toInt();
         EXPECT_EQ(tags, (QVector<int32_t>{mPublic::CRT_NewCredential, mPublic::CRT_NewFromTemplate}));
+    }
+    EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
+TEST_F(AnswersTest, ThePersonFromATemplateOfTheTreeMenuIsMadeShownAndListedAtItsFirstApply)
+{
+    startOnGroup();
+    const int32_t tpl = addTemplate();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no people row selected", [&] { people().setSelectedItem(controls::ListItem()); }},
+        {"another person's row selected", [&] { clickRow(persons.first()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressNode(groupKey());
+        c.arrange();
+        const QString otherText = rowOf(persons.first()).Text();
+        const QSet<int32_t> before = personIds();
+        openTemplatePickerFromTree();
+        chooseTemplate(tpl);
+
+        const int32_t made = madeSince(before);
+        ASSERT_GT(made, 0);
+        EXPECT_EQ(shownPerson(), made);
+        EXPECT_TRUE(editor().State().MadeFromTemplate);
+        EXPECT_EQ(groupMembers(group).count(made), 1) << "the template's memberships";
+        // Nobody else's row stands for the person meanwhile: the credential commands have no other owner.
+        for (const auto& row : people().SelectedItems()) EXPECT_LE(row.Tag().toInt(), 0);
+
+        applyWithLastName(QStringLiteral("Aardvark-%1").arg(made));
+        const controls::ListItem row = rowOf(made);
+        ASSERT_TRUE(row) << "listed at the first Apply";
+        EXPECT_EQ(row.Text(), QStringLiteral("Aardvark-%1").arg(made));
+        ASSERT_EQ(people().SelectedItems().size(), 1);
+        EXPECT_EQ(people().SelectedItem(), row);
+        EXPECT_EQ(rowOf(persons.first()).Text(), otherText);
+        // The credential list belongs to the person of the selected row.
+        EXPECT_TRUE(credentials().Visible());
+        QVector<int32_t> tags;
+        for (int i = 1; i <= credentials().ListItems().Count(); ++i) tags << credentials().ListItems().Item(i).Tag().toInt();
+        EXPECT_EQ(tags, (QVector<int32_t>{mPublic::CRT_NewCredential, mPublic::CRT_NewFromTemplate}));
+        EXPECT_EQ(shownPerson(), made);
+    }
+    EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
+TEST_F(AnswersTest, AChosenTemplateAsksAboutTheShownPersonsEditsAndCancelMakesNobody)
+{
+    startOnGroup();
+    const int32_t tpl = addTemplate();
+    const int32_t person = persons.first();
+    const QString stored = hostDb().ExecuteScalar(QStringLiteral("select LastName from Users where HostUserId = ?"), {person}).toString();
+    struct Case {
+        int answer;
+        bool made;
+        QString storedName;
+    } cases[] = {
+        {ui::vbCancel, false, stored},
+        {ui::vbNo, true, stored},
+        {ui::vbYes, true, QStringLiteral("Kept")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        openTemplatePickerFromTree();
+        // The picker stays open while the operator edits a person in the main window.
+        showChangedPerson(person, QStringLiteral("Kept"));
+        const QSet<int32_t> before = personIds();
+        boxes.answer(c.answer);
+        chooseTemplate(tpl);
+
+        EXPECT_EQ(saveQuestions(), 1);
+        const int32_t made = madeSince(before);
+        EXPECT_EQ(made != 0, c.made);
+        EXPECT_EQ(shownPerson(), c.made ? made : person);
+        EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select LastName from Users where HostUserId = ?"), {person}).toString(),
+                  c.storedName);
+        if (!c.made) {
+            EXPECT_TRUE(editor().HasRecordChanged()) << "the edits stay";
+            editor().cmdUndo_Click();
+        }
+        editor().HidePerson();
     }
     EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
 }

@@ -8,10 +8,14 @@
 #include "mainview/PeopleList.h"
 #include "platform/controls/quickfind/PelmarkQuickFind.h"
 #include "platform/controls/ComboBox.h"
+#include "platform/controls/DataObject.h"
+#include "platform/window/Window.h"
 #include "typelib/Credential.h"
 
 #include <QAbstractItemModel>
+#include <QPushButton>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace interaction_test {
@@ -124,6 +128,14 @@ protected:
         ASSERT_TRUE(editor().HasRecordChanged());
         boxes.clear();
     }
+    // The operator names the person shown and presses Apply.
+    void applyWithLastName(const QString& lastName)
+    {
+        editor().txtPersonName[1]->setText(lastName);
+        ASSERT_TRUE(editor().cmdApply->isVisible());
+        ASSERT_TRUE(editor().cmdApply->isEnabled());
+        QTest::mouseClick(editor().cmdApply.data(), Qt::LeftButton);
+    }
     // The save question was asked (once).
     int saveQuestions()
     {
@@ -131,6 +143,37 @@ protected:
         for (const auto& box : boxes.messages())
             if (box.title == text(180) && box.text == text(179)) ++n;
         return n;
+    }
+
+    // The operator drags the folder onto the node with the left button: the press, a move that starts
+    // the drag, a move over the node and the release there.
+    void dragFolder(const QString& folderKey, const QString& targetKey)
+    {
+        QWidget* viewport = tree().view()->viewport();
+        const QPoint from = viewportPointOf(folderKey);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + QPoint(4, 0));
+        const QPoint to = viewportPointOf(targetKey);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+    // The operator presses the person row and moves the pointer with the button held, which starts the
+    // list's drag; `play` stands for the platform's drag loop and answers the drop's effect.
+    void dragRow(int32_t tag, std::function<int(controls::DataObject&)> play)
+    {
+        controls::setDragDriver([&](controls::DataObject& data, int) { return play(data); });
+        QWidget* viewport = people().view()->viewport();
+        const QPoint at = pointOfRow(tag);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseMove(viewport, at + QPoint(4, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(4, 0));
+        controls::setDragDriver({});
+    }
+    // The drop of a drag onto the node, as the platform plays it over the tree.
+    int dropOn(controls::DataObject& data, const QString& key)
+    {
+        const QPoint p = tree().view()->viewport()->mapTo(&tree(), viewportPointOf(key));
+        return tree().PlayOLEDrop(&data, p.x() * platform::window::twipsPerPixelX(), p.y() * platform::window::twipsPerPixelY());
     }
 
     int32_t group = 0, folder = 0;

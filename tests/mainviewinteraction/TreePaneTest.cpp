@@ -10,6 +10,7 @@
 #include "platform/window/Window.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -173,6 +174,70 @@ TEST_F(TreePaneTest, AFolderWithALockedMemberIsNotDraggedAndDragsScrollOnlyInThe
     EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
 }
 
+TEST_F(TreePaneTest, ADroppedFolderMovesOnlyWhenTheOperatorSaysSo)
+{
+    startOnGroup();
+    const QString parentKey = tree().Nodes().Item(folderKey()).Parent().Key();
+    // Another group: the folder may move there.
+    const QString target = QStringLiteral("PG%1").arg(
+        hostDb().ExecuteScalar(QStringLiteral("select min(PersonGroupId) from PersonGroups where PersonGroupId not in (1, ?)"), {group}).toInt());
+    const auto storedParent = [&] {
+        return hostDb()
+            .Execute(QStringLiteral("select GroupID, ParentFolderID from PersonFolders where PersonFolderID = ?"), {folder})
+            .Fields(0)
+            .toInt();
+    };
+    for (const int answer : {ui::vbNo, ui::vbYes}) {
+        SCOPED_TRACE(answer);
+        boxes.clear();
+        boxes.answer(answer);
+        dragFolder(folderKey(), target);
+        ASSERT_EQ(boxes.texts(), QStringList{text(3343)});
+        EXPECT_EQ(boxes.messages()[0].style, ui::vbYesNo);
+        const bool moved = answer == ui::vbYes;
+        EXPECT_EQ(tree().Nodes().Item(folderKey()).Parent().Key(), moved ? target : parentKey);
+        EXPECT_EQ(storedParent(), moved ? target.mid(2).toInt() : group);
+        EXPECT_EQ(tree().SelectedItem().Key(), folderKey());
+        EXPECT_FALSE(tree().DropHighlight());
+        EXPECT_FALSE(tree().isDragging());
+    }
+    EXPECT_TRUE(reportedProcedures(boxes).isEmpty());
+}
+
+TEST_F(TreePaneTest, ARenameOfTheListedNodeOrOneAboveItShowsTheNewNameInTheCaption)
+{
+    startOnGroup();
+    const auto rename = [&](const QString& key, const QString& name) {
+        boxes.onPopup = [](QMenu* menu) -> QAction* { return menu->actions().at(8); };
+        pressNode(key, Qt::RightButton);
+        boxes.onPopup = nullptr;
+        QLineEdit* line = nullptr;
+        for (QLineEdit* edit : tree().view()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible()) line = edit;
+        ASSERT_TRUE(line) << "the label is edited in place";
+        line->selectAll();
+        QTest::keyClicks(line, name);
+        QTest::keyClick(line, Qt::Key_Return);
+        // The view ends the edit through a queued call.
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(tree().isEditingLabel());
+    };
+    rename(folderKey(), QStringLiteral("Renamed Folder"));
+    ASSERT_EQ(window().CurrentNodeKey(), folderKey());
+    EXPECT_EQ(tree().Nodes().Item(folderKey()).Text(), QStringLiteral("Renamed Folder"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tessivar - ") + tree().Nodes().Item(folderKey()).FullPath());
+    EXPECT_TRUE(window().windowTitle().endsWith(QStringLiteral("\\Renamed Folder")));
+
+    // A refused name leaves the caption as it was.
+    const QString caption = window().windowTitle();
+    hostDb().Execute(QStringLiteral("insert into PersonFolders (FolderName, ParentFolderID, GroupID) values ('Taken', ?, ?)"),
+                     {hostDb().ExecuteScalar(QStringLiteral("select ParentFolderID from PersonFolders where PersonFolderID = ?"), {folder}),
+                      group});
+    rename(folderKey(), QStringLiteral("Taken"));
+    EXPECT_EQ(window().windowTitle(), caption);
+    EXPECT_EQ(boxes.texts().last(), text(3037));
+}
+
 TEST_F(TreePaneTest, FieldColumnsAreHiddenWhileTheSummaryIsOff)
 {
     startOnGroup();
@@ -187,13 +252,7 @@ TEST_F(TreePaneTest, ARowWhoseQueryCannotBeMadeOrReadStays)
 {
     startOnGroup();
     const int32_t person = persons.first();
-    // No node selected: no scope tells whether the person left it.
-    tree().setSelectedItem(controls::Node());
-    mPublic::UpdatePersonInPersonList(people(), person);
-    EXPECT_TRUE(rowOf(person));
-
     // The query fails: reported, and the row stays.
-    tree().setSelectedItem(tree().Nodes().Item(groupKey()));
     hostDb().Execute(QStringLiteral("alter table PersonGroupsToPersons rename to PersonGroupsToPersonsAway"));
     boxes.clear();
     mPublic::UpdatePersonInPersonList(people(), person);
@@ -205,6 +264,12 @@ TEST_F(TreePaneTest, ARowWhoseQueryCannotBeMadeOrReadStays)
     hostDb().Execute(QStringLiteral("delete from PersonGroupsToPersons where PersonGroupID = ? and HostUserID = ?"), {group, person});
     mPublic::UpdatePersonInPersonList(people(), person);
     EXPECT_FALSE(rowOf(person));
+
+    // The listed node gone from the tree: no scope tells whether the person left it.
+    const int32_t other = persons.at(1);
+    tree().Nodes().Remove(tree().Nodes().Item(groupKey()));
+    mPublic::UpdatePersonInPersonList(people(), other);
+    EXPECT_TRUE(rowOf(other));
 }
 
 } // namespace

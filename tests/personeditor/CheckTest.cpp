@@ -97,19 +97,19 @@ TEST_F(CheckTest, EachTypeInEachModeAgainstEmptyValidInvalidAndDuplicateValues)
         {UDFT_UniqueNumber, Mode::Person, "abc", 3380},
         {UDFT_UniqueNumber, Mode::Template, "555", 0},
         {UDFT_UniqueNumber, Mode::Template, "abc", 3382},
-        {UDFT_UniqueNumber, Mode::GroupEdit, "555", 3380},
+        {UDFT_UniqueNumber, Mode::GroupEdit, "555", 0},   // group edit never applies it, ticked or not
         {UDFT_AutoUniqueNumber, Mode::Person, "555", 3380},
         {UDFT_AutoUniqueNumber, Mode::Person, "abc", 3380},
         {UDFT_AutoUniqueNumber, Mode::Person, "777", 0},
         {UDFT_AutoUniqueNumber, Mode::Template, "<Auto-unique>", 0},
         {UDFT_AutoSequentialNumber, Mode::Person, "555", 3380},
         {UDFT_AutoSequentialNumber, Mode::Template, "<Auto-sequential>", 0},
-        {UDFT_AutoSequentialNumber, Mode::GroupEdit, "x", 3380},
+        {UDFT_AutoSequentialNumber, Mode::GroupEdit, "x", 0},
         {UDFT_UniqueText, Mode::Person, "555", 3379},
         {UDFT_UniqueText, Mode::Person, "own", 0},   // the person's own value
         {UDFT_UniqueText, Mode::Person, "fresh", 0},
         {UDFT_UniqueText, Mode::Template, "555", 0},
-        {UDFT_UniqueText, Mode::GroupEdit, "555", 3379},
+        {UDFT_UniqueText, Mode::GroupEdit, "555", 0},
         {99, Mode::Person, "whatever", 0},
     };
     for (const Case& c : cases) {

@@ -107,7 +107,7 @@ TEST_F(FieldTabsTest, EachTabShowsItsFieldsByNumberWithTheirShownValues)
     EXPECT_EQ(panel().InitialUDFGridValue(1, 18), "02/29/2024");
 
     ASSERT_TRUE(panel().LoadPerson(john, false));
-    EXPECT_EQ(value(1, 18), "");                                             // a stored date that is no date
+    EXPECT_EQ(value(1, 18), "not a date");                                   // a stored date that is no date
     EXPECT_EQ(value(1, 17), "");                                             // nothing of Mary's is left
     showTab(3);
     ASSERT_TRUE(clickCell(grid(3), 0, 1));
@@ -221,7 +221,7 @@ TEST_F(FieldTabsTest, HeadingClicksSortAscendingThenDescendingPerGridAndColumnAc
     showTab(1);
     EXPECT_EQ(column(1, 1), (QStringList{"15", "16", "17", "18", "19", "20", "21", "22"}));
     ASSERT_TRUE(clickCell(grid(1), 0, 3));
-    EXPECT_EQ(column(1, 3), (QStringList{"", "", "", "", "", "", "7", "Purple"}));
+    EXPECT_EQ(column(1, 3), (QStringList{"", "", "", "", "", "7", "not a date", "Purple"}));
     ASSERT_TRUE(clickCell(grid(1), 0, 1));   // the number column was never sorted: ascending
     EXPECT_EQ(column(1, 1).first(), "15");
     ASSERT_TRUE(clickCell(grid(1), 0, 1));

@@ -42,7 +42,7 @@ TEST_F(GeneralTabTest, EachTypeGetsItsControlItemsInOrderAndThePersonsValue)
         {UDFT_DropDownListSortedAsc, PickOnly, {"Apple", "banana", "pear"}, "pear", "pear"},
         {UDFT_DropDownListSortedDesc, PickOnly, {"pear", "banana", "Apple"}, "Apple", "Apple"},
         {UDFT_Date, TextBox, {}, "2025-07-04", "07/04/2025"},
-        {UDFT_Date, TextBox, {}, "not a date", ""},
+        {UDFT_Date, TextBox, {}, "not a date", "not a date"},   // kept on view as stored
         {UDFT_Numeric, TextBox, {}, "42", "42"},
         {1, TextBox, {}, "one", "one"},
         {UDFT_AutoSequentialNumber, TextBox, {}, "17", "17"},

@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/Dates.h"
 #include "coreservices/ForwardingHost.h"
+#include "host/Operators.h"
 #include "person/frmGroupEdit.h"
 #include "platform/controls/FlexGrid.h"
 #include "platform/controls/ListView.h"
@@ -15,7 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -353,6 +358,12 @@ TEST_F(GroupEditTest, APersonWhoseSaveFailsIsLeftAsItWasAndNamed)
     hostDb().Execute(QStringLiteral("delete from Users where HostUserId = ?"), {ids[1]});
     const int32_t imagesBefore = hostDb().ExecuteScalar(QStringLiteral("select count(*) from UserImages")).toInt();
     boxes.clear();
+    // The group's locks held while each box is read.
+    QVector<int> locksAtBoxes;
+    boxes.onMessage = [&](const ui::BoxRecord&) {
+        locksAtBoxes << int(regionLocks().size());
+        return 0;
+    };
 
     press(0);
 
@@ -369,6 +380,10 @@ TEST_F(GroupEditTest, APersonWhoseSaveFailsIsLeftAsItWasAndNamed)
     const QStringList texts = boxes.texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.last().endsWith(QStringLiteral("\r\n\r\nCy Cole (ID=%1)").arg(ids[2]))) << texts.last().toStdString();
+    // The confirmation, the report of Cy's failed write and the list of failed persons: none while the group
+    // stays locked.
+    EXPECT_GE(locksAtBoxes.size(), 3);
+    EXPECT_THAT(locksAtBoxes, ::testing::Each(0));
     EXPECT_TRUE(answers().isEmpty());
     ASSERT_TRUE(frmGroupEdit::isLoaded());
     EXPECT_TRUE(frmGroupEdit::instance().isVisible());
@@ -436,6 +451,86 @@ TEST_F(GroupEditTest, ASecondStartWhileOpenKeepsTheGroupBeingEdited)
     EXPECT_EQ(group().lblGroupEditFooter->text(), QStringLiteral("3  Person records selected"));
     EXPECT_TRUE(group().chkPersonFieldOverlay[2]->isChecked());
     EXPECT_EQ(group().txtPersonField[2]->text(), QStringLiteral("new2"));
+}
+
+TEST_F(GroupEditTest, AScanFillsOnlyWhatGroupEditMayWriteAndAsksNothing)
+{
+    const QString scans = dir->filePath(QStringLiteral("scans"));
+    QDir().mkpath(scans);
+    host->settings().scannerFolder = scans;
+    defineField(6, UDFT_AutoSequentialNumber, {}, QStringLiteral("Locker"));
+    hostDb().Execute(QStringLiteral("update UserDefinedFieldSetup set Type = ? where FieldNo = 16"), {int(UDFT_UniqueText)});
+    // Last name, field 2, unique field 5, automatic field 6, grid field 15, unique grid field 16.
+    QJsonArray fields;
+    for (const auto& [id, value] : {std::pair{1, "Scanned"}, std::pair{7, "scan2"}, std::pair{10, "P-scan"},
+                                    std::pair{11, "999"}, std::pair{20, "tab-scan"}, std::pair{21, "U-scan"}})
+        fields.append(QJsonObject{{"id", id}, {"value", QString::fromLatin1(value)}});
+    QFile scan(QDir(scans).filePath(QStringLiteral("licence.json")));
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.write(QJsonDocument(QJsonObject{{"fields", fields}}).toJson());
+    scan.close();
+
+    start(idTexts());
+    frmPerson& p = group();
+    ASSERT_TRUE(p.ScannerObject());
+    controls::FlexGrid& grid = *p.grdUDF[1];
+    const auto cell = [&](int fieldNo, int col) { return grid.TextMatrix(frmPerson::rowOfField(grid, fieldNo), col); };
+    const QString uniqueRowBefore = cell(16, frmPerson::UDFGridValueCol);
+    boxes.clear();
+    boxes.onModal = [](QDialog* dialog) {
+        dialog->findChild<QListWidget*>(QStringLiteral("lstScans"))->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(p.cmdScan, Qt::LeftButton);
+    boxes.onModal = {};
+
+    EXPECT_TRUE(boxes.messages().isEmpty()) << "no question over the group record";
+    EXPECT_EQ(p.txtPersonField[2]->text(), QStringLiteral("scan2"));
+    EXPECT_TRUE(p.chkPersonFieldOverlay[2]->isChecked());
+    EXPECT_EQ(p.txtPersonField[5]->text(), QStringLiteral("<Unique-text>"));
+    EXPECT_FALSE(p.chkPersonFieldOverlay[5]->isChecked());
+    EXPECT_EQ(p.txtPersonField[6]->text(), QStringLiteral("<Auto-sequential>"));
+    EXPECT_FALSE(p.chkPersonFieldOverlay[6]->isChecked());
+    EXPECT_EQ(cell(15, frmPerson::UDFGridValueCol), QStringLiteral("tab-scan"));
+    EXPECT_EQ(cell(15, frmPerson::UDFGridMarkCol), QStringLiteral("X"));
+    EXPECT_EQ(cell(16, frmPerson::UDFGridValueCol), uniqueRowBefore);
+    EXPECT_NE(cell(16, frmPerson::UDFGridMarkCol), QStringLiteral("X"));
+    EXPECT_TRUE(p.cmdOK[1]->isEnabled());
+
+    // Whatever ticks or marks a field group edit may not write, the apply leaves it out.
+    p.chkPersonFieldOverlay[5]->setChecked(true);
+    p.chkPersonFieldOverlay[6]->setChecked(true);
+    grid.setTextMatrix(frmPerson::rowOfField(grid, 16), frmPerson::UDFGridMarkCol, QStringLiteral("X"));
+    press(0);
+
+    EXPECT_THAT(answers(), ElementsAre(QStringLiteral("GroupEdit CLOSE")));
+    for (int32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(stored(id, 2), QStringLiteral("scan2"));
+        EXPECT_EQ(stored(id, 5), QStringLiteral("P"));
+        EXPECT_EQ(stored(id, 6), QString());
+        EXPECT_EQ(stored(id, 15), QStringLiteral("tab-scan"));
+        EXPECT_EQ(stored(id, 16), QStringLiteral("tab-old"));
+    }
+    EXPECT_EQ(usersColumn("LastName", ids[0]).toString(), QStringLiteral("Able"));
+}
+
+TEST_F(GroupEditTest, ATickedFieldTheOperatorMayNotEditIsNotApplied)
+{
+    host::operators::revokePermission(hostDb(), options.settings.operatorId, hostapi::HostPermission::GeneralTabUDFs);
+    start(idTexts());
+    frmPerson& p = group();
+    EXPECT_FALSE(p.txtPersonField[2]->isEnabled());
+    // Ticked by the program, as a scan or a handler might.
+    p.txtPersonField[2]->setText(QStringLiteral("new2"));
+    p.chkPersonFieldOverlay[2]->setChecked(true);
+    setRow(15, QStringLiteral("tab-new"), true);   // the tab's own right still lets the grid apply
+    press(0);
+    for (int32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(stored(id, 2), QStringLiteral("old2"));
+        EXPECT_EQ(stored(id, 15), QStringLiteral("tab-new"));
+    }
 }
 
 } // namespace

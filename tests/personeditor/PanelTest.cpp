@@ -6,10 +6,14 @@
 #include "core/AppState.h"
 #include "core/Dates.h"
 #include "core/Reports.h"
+#include "folders/FolderEditing.h"
 #include "person/UdfValues.h"
 #include "platform/controls/TabStrip.h"
+#include "platform/imaging/Imaging.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +150,48 @@ TEST_F(PanelTest, APersonMadeFromATemplateStartsDirty)
     EXPECT_TRUE(panel().cmdUndo->isEnabled());
     EXPECT_EQ(panel().lblIdentity->text(), text(136));
     EXPECT_TRUE(panel().State().MadeFromTemplate);
+}
+
+TEST_F(PanelTest, UndoOfAPersonMadeFromATemplateLeavesNothingOfIt)
+{
+    // A template with field values, memberships and a photo of its own, which the new person copies.
+    const int32_t templateId = addPerson(QStringLiteral("Visitor"), QStringLiteral(""), {group}, {folder}, {{3, QStringLiteral("Guest")}});
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QByteArray photo = imaging::EncodeJpeg(picture);
+    const int32_t photoId = hostDb().ExecuteScalar(QStringLiteral("insert into UserImages (Image) values (?) returning UserImageId"),
+                                                   {photo}).toInt();
+    hostDb().Execute(QStringLiteral("update Users set IsPersonTemplate = 1, TemplateName = 'Day visitor', PhotoID = ?"
+                                    " where HostUserId = ?"), {photoId, templateId});
+    const auto rowsOf = [&](int32_t id) {
+        QStringList out;
+        for (const char* sql : {"select count(*) from Users where HostUserId = ?",
+                                "select count(*) from UserDefinedFields where UserID = ?",
+                                "select count(*) from PersonGroupsToPersons where HostUserID = ?",
+                                "select count(*) from PersonFoldersToPersons where HostUserID = ?",
+                                "select count(*) from UserImages where UserImageId in"
+                                " (select PhotoID from Users where HostUserId = ?)"})
+            out << hostDb().ExecuteScalar(QString::fromLatin1(sql), {id}).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    const QString templateRows = rowsOf(templateId);
+    const int imagesBefore = hostDb().ExecuteScalar(QStringLiteral("select count(*) from UserImages")).toInt();
+    const QString photos = dir->filePath(QStringLiteral("Photos"));
+    QDir().mkpath(photos);
+    const int32_t made = mPersonFolderSupport::AddPersonFromPersonTemplate(templateId, photos);
+    ASSERT_GT(made, 0);
+    ASSERT_NE(rowsOf(made), QStringLiteral("0 0 0 0 0"));
+    container->show();
+    ASSERT_TRUE(panel().LoadPerson(made, true));
+
+    QTest::mouseClick(panel().cmdUndo, Qt::LeftButton);
+
+    EXPECT_EQ(rowsOf(made), QStringLiteral("0 0 0 0 0"));
+    EXPECT_EQ(hostDb().ExecuteScalar(QStringLiteral("select count(*) from UserImages")).toInt(), imagesBefore);
+    EXPECT_EQ(rowsOf(templateId), templateRows);
+    EXPECT_TRUE(panel().tabsPerson->isHidden());
+    EXPECT_TRUE(personLocksHere().isEmpty());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
 }
 
 TEST_F(PanelTest, ABlankRecordIsCleanHoldsNoLockAndChecksItsGroupAndFolder)

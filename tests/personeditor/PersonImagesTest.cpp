@@ -7,7 +7,11 @@
 #include "platform/mail/Mail.h"
 
 #include <QBuffer>
+#include <QMenu>
+#include <QTest>
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace personeditor_test;
 
@@ -270,6 +274,37 @@ TEST_F(PhotoTest, TwoPanelsCapturingAtOnceKeepTheirOwnFiles)
     EXPECT_EQ(second->Preview(), nullptr);
 }
 
+TEST_F(PhotoTest, AStartRemovesTheWorkingFoldersThatThisComputersEndedProcessesLeft)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);   // a workstation of this computer that was killed
+    const QString shared = dir->filePath(QStringLiteral("SharedPhotos"));
+    const qint64 live = ::getppid();
+    struct Left {
+        QString name;
+        bool stays;
+    } left[] = {
+        {QStringLiteral("$panel-WS-ONE-%1-1").arg(child), false},
+        {QStringLiteral("$panel-WS-ONE-%1-2").arg(live), true},   // a live process of this computer
+        {QStringLiteral("$panel-WS-TWO-%1-1").arg(child), true},  // another computer's, on the shared folder
+        {QStringLiteral("$panel-WS-ONE-ONE-%1-1").arg(child), true},   // a computer named "WS-ONE-ONE"
+    };
+    for (const Left& l : left) {
+        QDir().mkpath(QDir(shared).filePath(l.name));
+        QFile file(QDir(shared).filePath(l.name + QStringLiteral("/UserImage.tmp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg(kCaptured));
+    }
+    std::unique_ptr<frmPerson> second = makePanel();
+    second->setPhotoFolder(shared);
+    const QString own = second->WorkingFolder();
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(QStringLiteral("$panel-WS-ONE-%1-").arg(QCoreApplication::applicationPid())))
+        << own.toStdString();
+    for (const Left& l : left) EXPECT_EQ(QFileInfo::exists(QDir(shared).filePath(l.name)), l.stays) << l.name.toStdString();
+}
+
 // ---- Export ----
 
 TEST_F(PhotoTest, SavePictureAsWritesAJpegUnderTheChosenNameWithItsExtension)
@@ -351,10 +386,25 @@ TEST_F(PhotoTest, EmailHandsACopyWithAJpgNameToTheMailProgramAndAFailureIsOnlyTr
     EXPECT_TRUE(traced(QStringLiteral("Missing required dependencies for automatically emailing images")));
     EXPECT_TRUE(boxes.records().isEmpty());
 
+    // A photo stored as BMP goes out as a JPEG, chosen from the photo's menu.
+    succeed = true;
+    setPersonImages(person, storeImage(bmp(kStoredPhoto)), signatureId);
+    ASSERT_TRUE(panel().LoadPerson(person, false));
+    container->show();
+    QTest::mouseClick(panel().ltxCapture[0], Qt::RightButton);
+    QMenu& menu = *panel().mnuExportImages;
+    ASSERT_TRUE(menu.isVisible());
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(panel().mnuEmailImage).center());
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[2], work() + QStringLiteral("/UserImage.jpg"));
+    const QByteArray sent = readFile(handed[2]);
+    EXPECT_EQ(mPublic::GetImageFileType(handed[2]), QStringLiteral("JPG"));
+    EXPECT_TRUE(near(imaging::DecodeImage(sent).pixelColor(10, 10), kStoredPhoto));
+
     // No stored photo on view: nothing is handed over.
     panel().AddNewPerson(1, 0);
     panel().EmailCurrentImage();
-    EXPECT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed.size(), 3);
     EXPECT_TRUE(traced(QStringLiteral("Missing image to email")));
 }
 

@@ -116,7 +116,7 @@ TEST_F(SaveDependentCredentialsTest, TheSavedValuesGiveNewCardDataAndExpirationA
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-TEST_F(SaveDependentCredentialsTest, ASaveThatFailsLaterTellsTheHostNothingButStillShowsTheWarningsAfterTheRollback)
+TEST_F(SaveDependentCredentialsTest, ASaveWhoseMembershipsFailTellsTheHostNothingAndLeavesTheCredentialsUntried)
 {
     type(4, QStringLiteral("12"));   // the joined values become too short
     type(10, QStringLiteral("7/4/2031"));
@@ -138,10 +138,11 @@ TEST_F(SaveDependentCredentialsTest, ASaveThatFailsLaterTellsTheHostNothingButSt
     EXPECT_TRUE(host->batches().isEmpty());
     EXPECT_EQ(refreshes(), 0);
     EXPECT_TRUE(depthHost->depths.isEmpty());
-    ASSERT_EQ(boxes.texts().size(), 2);   // the warning, then the failed membership's report
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Dependent Credential ID (%1) not downloaded.").arg(mapped)));
+    // The save stops at the failed memberships: their report is the one box, and the credentials, which
+    // would be rolled back anyway, are not looked at (no warning about their card data).
+    ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(reportedProcedures(boxes), QStringList{"mPersonFolderSupport.SaveGroupFolderAccess"});
-    EXPECT_EQ(depthsAtBoxes, (QVector<int>{0, 0}));
+    EXPECT_EQ(depthsAtBoxes, (QVector<int>{0}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/AppState.h"
 #include "core/Dates.h"
 #include "core/HostAccess.h"
+#include "core/Reports.h"
+#include "core/Startup.h"
 #include "core/frmShowList.h"
 #include "coreservices/ForwardingHost.h"
 #include "folders/mPersonFolderSupport.h"
@@ -18,9 +20,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using namespace personeditor_test;
 using namespace setup;
 
@@ -58,6 +69,82 @@ public:
         ForwardingHost::DetailLogEvent(actionTaken, objectType, objectId, objectName, reason);
     }
     std::function<void(const QString&)> onRecord;
+};
+
+// Another workstation's process holding SQLite's write lock on the file for a while, as a second
+// workstation does while it saves.
+class WriteLockHolder {
+public:
+    WriteLockHolder(const QString& file, int holdMs)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const QByteArray path = QFile::encodeName(file);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            sqlite3* db = nullptr;
+            char locked = 0;
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                locked = 1;
+            if (::write(fds[1], &locked, 1) != 1) locked = 0;
+            if (locked) {
+                ::usleep(useconds_t(holdMs) * 1000);   // the other workstation's save takes this long
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char locked = 0;
+        locked_ = pid_ > 0 && ::read(fds[0], &locked, 1) == 1 && locked == 1;
+        ::close(fds[0]);
+    }
+    ~WriteLockHolder()
+    {
+        int status = 0;
+        if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    }
+    bool locked() const { return locked_; }
+    WriteLockHolder(const WriteLockHolder&) = delete;
+    WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+// Makes a file unwritable for the length of a scope, as a full disk or a read-only mount does: for root,
+// whom permissions do not stop, by the file's immutable flag.
+class UnwritableFile {
+public:
+    explicit UnwritableFile(const QString& file) : path_(QFile::encodeName(file)) { done_ = set(true); }
+    ~UnwritableFile() { restore(); }
+    bool done() const { return done_; }
+    void restore()
+    {
+        if (done_) set(false);
+        done_ = false;
+    }
+
+private:
+    bool set(bool on)
+    {
+        if (::geteuid() != 0) return ::chmod(path_.constData(), on ? 0444 : 0644) == 0;
+        const int fd = ::open(path_.constData(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QByteArray path_;
+    bool done_ = false;
 };
 
 class SaveTest : public PersonEditorTest {
@@ -147,6 +234,28 @@ protected:
         QStringList texts;
         for (const auto& e : host->detailLog()) texts << e.actionTaken;
         return texts;
+    }
+
+    // A fresh panel with a new record in the group and folder, or Mary's, named Anna Berg.
+    void openAnnaBerg(bool newRecord)
+    {
+        panel_ = makeActingPanel();
+        if (newRecord)
+            panel().AddNewPerson(group, folder);
+        else
+            ASSERT_TRUE(panel().LoadPerson(mary, false));
+        setNames(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    }
+    // The component's connection opened again with more keys in its connection string.
+    void reopenComponent(const QString& extraKeys)
+    {
+        core::g_DBConnection->Close();
+        core::g_DBConnection->Open(connectionString() + extraKeys);
+        core::ActivateApplicationRole(*core::g_DBConnection);
+    }
+    QString databaseFile() const
+    {
+        return adodb::ConnectionString::parse(connectionString()).value(QStringLiteral("Database"));
     }
 
     QTemporaryDir photos;
@@ -287,12 +396,8 @@ TEST_F(SaveTest, AFailingWriteAnywhereLeavesTheDatabaseAndTheHostAsTheyWere)
         for (const bool newRecord : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (newRecord ? " (new record)" : " (stored person)"));
             const QString what = QString::fromLatin1(c.what);
-            panel_ = makeActingPanel();
-            if (newRecord)
-                panel().AddNewPerson(group, folder);
-            else
-                ASSERT_TRUE(panel().LoadPerson(mary, false));
-            setNames(QStringLiteral("Anna"), QStringLiteral("Berg"));
+            openAnnaBerg(newRecord);
+            if (HasFatalFailure()) return;
             type(3, QStringLiteral("B-9"));
             panel().tvwGroupFolderAccess->Nodes().Item(QStringLiteral("PF%1").arg(folder)).setChecked(true);
             photoFile(QStringLiteral("photo.jpg"), QByteArray(500, 'p'));
@@ -360,6 +465,183 @@ TEST_F(SaveTest, AFailingWriteAnywhereLeavesTheDatabaseAndTheHostAsTheyWere)
         }
     }
     Q_UNUSED(rival);
+}
+
+TEST_F(SaveTest, AFailedStepIsReportedOnceAndTheSaveGoesNoFurther)
+{
+    // Every field value, or the memberships, cannot be written: one report of the first failed step,
+    // nothing stored, the dependent credentials not tried. A new record without the field values' table
+    // cannot even be made: its creation is the one report, with no lock asked for person 0.
+    struct Case {
+        const char* what;
+        std::function<void()> arrange, undo;
+        const char* reported;
+        const char* reportedForNew;
+    };
+    const auto refuse = [](adodb::ProcedureCall&) -> adodb::Recordset {
+        throw platform::ComError(platform::errnum::DatabaseError, QStringLiteral("refused"), QStringLiteral("test"));
+    };
+    std::unique_ptr<ProcedureOverride> failing;
+    const Case cases[] = {
+        {"no field value can be written",
+         [&] { hostDb().Execute(QStringLiteral("alter table UserDefinedFields rename to UserDefinedFieldsAway")); },
+         [&] { hostDb().Execute(QStringLiteral("alter table UserDefinedFieldsAway rename to UserDefinedFields")); },
+         "frmPerson.SaveUDF", "frmPerson.CreateNewPersonRecord"},
+        {"the memberships are refused",
+         [&] { failing = std::make_unique<ProcedureOverride>(QStringLiteral("qrv_TSCopyPersonToPersonFolder"), refuse); },
+         [&] { failing.reset(); }, "mPersonFolderSupport.SaveGroupFolderAccess", "mPersonFolderSupport.SaveGroupFolderAccess"},
+    };
+    for (const Case& c : cases) {
+        for (const bool newRecord : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (newRecord ? " (new record)" : " (stored person)"));
+            openAnnaBerg(newRecord);
+            if (HasFatalFailure()) return;
+            for (int n = 1; n <= 14; ++n)
+                if (n != 10) type(n, QStringLiteral("V-%1").arg(n));
+            panel().tvwGroupFolderAccess->Nodes().Item(QStringLiteral("PF%1").arg(folder)).setChecked(true);
+            const QString before = snapshot();
+            boxes.clear();
+            c.arrange();
+            EXPECT_FALSE(panel().SavePerson(false));
+            c.undo();
+            EXPECT_EQ(reportedProcedures(boxes), QStringList{QString::fromLatin1(newRecord ? c.reportedForNew : c.reported)});
+            EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(panel().HasRecordChanged());
+            if (newRecord) {
+                EXPECT_EQ(panel().State().CurrentHostUserId, -99);
+            }
+        }
+    }
+}
+
+TEST_F(SaveTest, ASaveWaitsForAnotherWorkstationsWriteUpToTheBusyTimeout)
+{
+    if (engine() != adodb::Engine::SQLite) GTEST_SKIP() << "PostgreSQL locks rows, not the whole database";
+    struct Case {
+        const char* what;
+        int holdMs, timeoutMs;
+        bool stores;
+    } cases[] = {
+        {"held for less than the timeout", 300, 5000, true},
+        {"held for longer than the timeout", 1500, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopenComponent(QStringLiteral(";BusyTimeout=%1").arg(c.timeoutMs));
+        panel_ = makeActingPanel();
+        ASSERT_TRUE(panel().LoadPerson(mary, false));
+        const QString badge = QStringLiteral("W-%1").arg(c.holdMs);
+        type(3, badge);
+        const QString before = snapshot();
+        boxes.clear();
+        {
+            WriteLockHolder other(databaseFile(), c.holdMs);
+            ASSERT_TRUE(other.locked());
+            panel().cmdApply->click();
+        }
+        if (c.stores) {
+            EXPECT_EQ(stored(mary, 3), badge);
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+            EXPECT_FALSE(panel().HasRecordChanged());
+        } else {
+            EXPECT_EQ(snapshot(), before);
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_THAT(boxes.texts()[0].toStdString(), HasSubstr("The database is busy"));
+            EXPECT_TRUE(panel().HasRecordChanged());
+        }
+    }
+}
+
+TEST_F(SaveTest, TheHostWritesNothingOfItsOwnWhileTheSaveHoldsTheDatabase)
+{
+    if (engine() != adodb::Engine::SQLite) GTEST_SKIP() << "only SQLite locks the whole database for a write";
+    // The host's connection gives up at once on a busy database: a write of the host's (audit event,
+    // change log, lock, command set) while the save's transaction is open would fail instead of storing.
+    hostDb().Close();
+    hostDb().Open(connectionString() + QStringLiteral(";BusyTimeout=0"));
+    core::g_DBConnection->Close();
+    core::g_DBConnection->Open(connectionString() + QStringLiteral(";BusyTimeout=0"));
+    core::ActivateApplicationRole(*core::g_DBConnection);
+    const int events = host->auditEvents().size(), details = host->detailLog().size();
+    panel().AddNewPerson(group, folder);
+    setNames(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    type(3, QStringLiteral("B-3"));
+    panel().tvwGroupFolderAccess->Nodes().Item(QStringLiteral("PF%1").arg(folder)).setChecked(true);
+    panel().cmdApply->click();
+    const int32_t created = panel().State().CurrentHostUserId;
+    ASSERT_GT(created, 0);
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    type(3, QStringLiteral("B-4"));
+    panel().cmdApply->click();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(stored(created, 3), "B-3");
+    EXPECT_EQ(stored(mary, 3), "B-4");
+    EXPECT_EQ(host->auditEvents().size(), events + 2);
+    EXPECT_GT(host->detailLog().size(), details);
+    EXPECT_TRUE(host->errorLog().isEmpty());
+}
+
+TEST_F(SaveTest, AFileThatCouldNotBeWrittenIsWrittenAgainOnceItCan)
+{
+    if (engine() != adodb::Engine::SQLite) GTEST_SKIP() << "a file of the workstation's own is SQLite's";
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    type(3, QStringLiteral("R-1"));
+    // While another connection of this process has the file open, SQLite would hand a reopen that
+    // connection's writable descriptor: the host's connection is closed for the reconnect.
+    hostDb().Close();
+    UnwritableFile unwritable(databaseFile());
+    if (!unwritable.done()) {
+        hostDb().Open(connectionString());
+        GTEST_SKIP() << "this file system cannot make the file unwritable";
+    }
+    // The workstation reconnects, as after an I/O error, while the file still cannot be written.
+    ASSERT_TRUE(mPublic::ReconnectDB());
+    hostDb().Open(connectionString());
+    boxes.clear();
+    panel().cmdApply->click();
+    EXPECT_EQ(stored(mary, 3), "B-1");
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(panel().HasRecordChanged());
+
+    unwritable.restore();
+    boxes.clear();
+    panel().cmdApply->click();
+    EXPECT_EQ(stored(mary, 3), "R-1");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_FALSE(panel().HasRecordChanged());
+}
+
+TEST_F(SaveTest, ASessionLostDuringANewPersonsSaveIsOneBoxAndTheNextApplyStores)
+{
+    if (engine() != adodb::Engine::PostgreSQL) GTEST_SKIP() << "only a server session can be ended under a save";
+    panel().AddNewPerson(group, folder);
+    setNames(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    type(3, QStringLiteral("L-1"));
+    panel().tvwGroupFolderAccess->Nodes().Item(QStringLiteral("PF%1").arg(folder)).setChecked(true);
+    const QString before = snapshot();
+    {
+        // The server ends the session while the save writes the memberships.
+        ProcedureOverride ending(QStringLiteral("qrv_TSCopyPersonToPersonFolder"), [&](adodb::ProcedureCall& call) {
+            const QVariant session = call.connection.ExecuteScalar(QStringLiteral("select pg_backend_pid()"));
+            hostDb().Execute(QStringLiteral("select pg_terminate_backend(?)"), {session});
+            return call.connection.Execute(QStringLiteral("select 1"));
+        });
+        boxes.clear();
+        panel().cmdApply->click();
+    }
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(panel().State().CurrentHostUserId, -99);
+    EXPECT_TRUE(panel().HasRecordChanged());
+
+    boxes.clear();
+    panel().cmdApply->click();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QStringLiteral("\n---\n")).toStdString();
+    const int32_t created = panel().State().CurrentHostUserId;
+    ASSERT_GT(created, 0);
+    EXPECT_EQ(column("FirstName", created), "Anna");
+    EXPECT_EQ(stored(created, 3), "L-1");
 }
 
 TEST_F(SaveTest, ANewRecordWhoseLockIsRefusedIsRemovedAgain)
@@ -653,6 +935,78 @@ TEST_F(SaveTest, TheFurtherTabsAreStoredAndLoggedInGridOrderAfterTheGeneralTab)
     ASSERT_TRUE(panel().SavePerson(false));
     EXPECT_EQ(stored(mary, 15), "L-3");
     EXPECT_EQ(stored(mary, 17), "D-9");
+}
+
+TEST_F(SaveTest, ADateFieldsStoredTextThatIsNoDateIsKeptUntilTheOperatorReplacesIt)
+{
+    // Texts from before the fields became date fields: one that is no date at all, and one in an older
+    // form that a day-first workstation would read as another day.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo > 14"));
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFieldSetup where FieldNo > 14"));
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFieldSetup (FieldNo, caption, Type, Tab) values (15, 'Expires', 7, 2)"));
+    hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'soon (ask HR)' where UserID = ? and FieldNo = 10"), {mary});
+    hostDb().Execute(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 15, '7/4/2011')"), {mary});
+    panel_ = makeActingPanel();
+    container->show();
+    controls::FlexGrid& tab2 = *panel().grdUDF[2];
+    const auto expires = [&]() -> QString { return tab2.TextMatrix(frmPerson::rowOfField(tab2, 15), 3); };
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
+    EXPECT_EQ(expires(), "7/4/2011");
+
+    // An Apply of another field keeps both as stored, unrefused and unlogged.
+    int entries = host->detailLog().size();
+    QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("2"));
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_FALSE(frmShowList::isLoaded());
+    EXPECT_EQ(stored(mary, 3), "B-12");
+    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
+    EXPECT_EQ(stored(mary, 15), "7/4/2011");
+    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(3) 'Badge' changed from 'B-1' to 'B-12'"));
+    EXPECT_EQ(panel().txtPersonField[10]->text(), "soon (ask HR)");
+    EXPECT_EQ(expires(), "7/4/2011");
+
+    // Edited into another text that is no date: refused like any other, nothing stored.
+    panel().txtPersonField[10]->selectAll();
+    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("soon"));
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_TRUE(frmShowList::isLoaded());
+    EXPECT_EQ(stored(mary, 10), "soon (ask HR)");
+
+    // Replaced by dates: stored as dates, each entry naming the text it replaced.
+    frmShowList::Unload();
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    panel().txtPersonField[10]->selectAll();
+    QTest::keyClicks(panel().txtPersonField[10], QStringLiteral("31/1/2027"));
+    tab2.setTextMatrix(frmPerson::rowOfField(tab2, 15), 3, QStringLiteral("1/2/2028"));
+    entries = host->detailLog().size();
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    EXPECT_EQ(stored(mary, 10), "2027-01-31");
+    EXPECT_EQ(stored(mary, 15), "2028-02-01");
+    EXPECT_THAT(detailTexts().mid(entries), ElementsAre("UDF(10) 'Joined' changed from 'soon (ask HR)' to '31/01/2027'",
+                                                        "UDF(15) 'Expires' changed from '7/4/2011' to '01/02/2028'"));
+}
+
+TEST_F(SaveTest, ANewPersonsEntriesCompareAgainstTheBlankRecordNotThePersonShownBefore)
+{
+    defineField(8, UDFT_Text, {}, QStringLiteral("Cost Center"));
+    hostDb().Execute(QStringLiteral("update UserDefinedFields set Value = 'CC-7' where UserID = ? and FieldNo = 8"), {mary});
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    ASSERT_EQ(panel().txtPersonField[8]->text(), "CC-7");
+
+    panel().AddNewPerson(group, 0);
+    setNames(QStringLiteral("New"), QStringLiteral("Person"));
+    QTest::keyClicks(panel().txtPersonField[3], QStringLiteral("B-1"));   // the value Mary holds
+    const int entries = host->detailLog().size();
+    QTest::mouseClick(panel().cmdApply, Qt::LeftButton);
+    const int32_t created = panel().State().CurrentHostUserId;
+    ASSERT_GT(created, 0);
+    QStringList udfEntries;
+    for (const QString& t : detailTexts().mid(entries))
+        if (t.startsWith(QLatin1String("UDF("))) udfEntries << t;
+    // The untouched empty field makes no entry; the typed value does.
+    EXPECT_THAT(udfEntries, ElementsAre("UDF(3) 'Badge' added"));
 }
 
 } // namespace

@@ -226,22 +226,41 @@ TEST_F(ScanImportTest, TheFaceAndSignatureAreShownAndPendingFromTheWorkingFolder
         scan({{1, "Jones"}}, {{"faceImage", prefix + QString::fromLatin1(c.face)}, {"signatureImage", prefix + QStringLiteral("sig.jpg")}});
 
         EXPECT_THAT(boxes.texts(), IsEmpty()) << c.what;
-        EXPECT_EQ(panel().State().NewPhotoFile, QString::fromLatin1(c.face)) << c.what;
-        EXPECT_EQ(panel().State().NewSignatureFile, QStringLiteral("sig.jpg")) << c.what;
+        // What the scanner delivers by bare name it delivers under a name of its own.
+        const QString own = c.folder.isEmpty() ? QStringLiteral("IdScan-") : QString();
+        EXPECT_EQ(panel().State().NewPhotoFile, own + QString::fromLatin1(c.face)) << c.what;
+        EXPECT_EQ(panel().State().NewSignatureFile, own + QStringLiteral("sig.jpg")) << c.what;
         EXPECT_TRUE(near(shownColour(*panel().ltxCapture[0]), kFace)) << c.what;
         EXPECT_TRUE(near(shownColour(*panel().ltxCapture[1]), kSignature)) << c.what;
-        const QString copy = work() + QLatin1Char('/') + QString::fromLatin1(c.face);
+        const QString copy = work() + QLatin1Char('/') + own + QString::fromLatin1(c.face);
         EXPECT_EQ(mPublic::GetImageFileType(copy), QString::fromLatin1(c.shownType)) << c.what;
         QImage stored;
         EXPECT_EQ(imaging::ReadImageFile(copy, stored), 0) << c.what;
         EXPECT_TRUE(near(stored.pixelColor(stored.width() / 2, stored.height() / 2), kFace)) << c.what;
-        EXPECT_EQ(readFile(work() + QStringLiteral("/sig.jpg")), jpeg(kSignature)) << c.what;
+        EXPECT_EQ(readFile(work() + QLatin1Char('/') + own + QStringLiteral("sig.jpg")), jpeg(kSignature)) << c.what;
         // The scanner's own files in another folder are left as it wrote them.
         if (!c.folder.isEmpty()) {
             EXPECT_EQ(readFile(QDir(other).filePath(c.face)), c.faceBytes) << c.what;
         }
         boxes.clear();
     }
+}
+
+TEST_F(ScanImportTest, AScannedImageNamedLikeAPanelFileLeavesThePanelFileAlone)
+{
+    panel_ = makeScanningPanel();
+    panel().AddNewPerson(1, 0);
+    for (const char* name : {"UserImage.tmp", "SignatureImage.tmp"}) {
+        SCOPED_TRACE(name);
+        const QString panelFile = work() + QLatin1Char('/') + QString::fromLatin1(name);
+        writeFile(panelFile, jpeg(kStale));
+        writeFile(QDir(scanDir).filePath(QString::fromLatin1(name)), jpeg(kFace));
+        scan({{1, "Jones"}}, {{"faceImage", name}});
+        EXPECT_EQ(readFile(panelFile), jpeg(kStale));
+        EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("IdScan-") + QString::fromLatin1(name));
+        EXPECT_TRUE(near(shownColour(*panel().ltxCapture[0]), kFace));
+    }
+    EXPECT_THAT(boxes.texts(), IsEmpty());
 }
 
 TEST_F(ScanImportTest, AFaceOfUnknownTypeIsNeitherShownNorPending)
@@ -263,7 +282,7 @@ TEST_F(ScanImportTest, AFaceOfUnknownTypeIsNeitherShownNorPending)
     scan({}, {{"faceImage", "face.jpg"}});
     for (const char* face : {"face.dat", "/nowhere/face.jpg"}) {
         scan({}, {{"faceImage", face}});
-        EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("face.jpg")) << face;
+        EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("IdScan-face.jpg")) << face;
         EXPECT_TRUE(near(shownColour(*panel().ltxCapture[0]), kFace)) << face;
     }
     EXPECT_THAT(boxes.texts(), IsEmpty());
@@ -495,9 +514,9 @@ TEST_F(ScanImportTest, TheDemoScansFillABlankRecord)
     EXPECT_EQ(panel().State().ScannedCertificateFile, QDir(scanDir).filePath(QStringLiteral("anna.cer")));
     EXPECT_TRUE(QFileInfo::exists(panel().State().ScannedCertificateFile));
     // The scanner put the images into the panel's working folder, where they are shown from.
-    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("anna-face.jpg"));
-    EXPECT_EQ(panel().State().NewSignatureFile, QStringLiteral("anna-signature.jpg"));
-    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("/anna-face.jpg")));
+    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("IdScan-anna-face.jpg"));
+    EXPECT_EQ(panel().State().NewSignatureFile, QStringLiteral("IdScan-anna-signature.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(work() + QStringLiteral("/IdScan-anna-face.jpg")));
     EXPECT_TRUE(panel().ltxCapture[0]->HasImage());
     EXPECT_TRUE(panel().ltxCapture[1]->HasImage());
 
@@ -510,8 +529,8 @@ TEST_F(ScanImportTest, TheDemoScansFillABlankRecord)
     panel().cmdScan->click();
     EXPECT_THAT(names(), ElementsAre("", "Robert", "James", "King", "Jr."));
     EXPECT_EQ(mPublic::GetImageFileType(QDir(scanDir).filePath(QStringLiteral("robert-face.jp2"))), QStringLiteral("JP2"));
-    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("robert-face.jp2"));
-    EXPECT_EQ(mPublic::GetImageFileType(work() + QStringLiteral("/robert-face.jp2")), QStringLiteral("JPG"));
+    EXPECT_EQ(panel().State().NewPhotoFile, QStringLiteral("IdScan-robert-face.jp2"));
+    EXPECT_EQ(mPublic::GetImageFileType(work() + QStringLiteral("/IdScan-robert-face.jp2")), QStringLiteral("JPG"));
     EXPECT_TRUE(panel().ltxCapture[0]->HasImage());
     EXPECT_THAT(boxes.texts(), IsEmpty());
     EXPECT_THAT(reportedProcedures(boxes), IsEmpty());

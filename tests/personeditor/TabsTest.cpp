@@ -4,6 +4,7 @@
 
 #include "core/Customization.h"
 #include "host/Operators.h"
+#include "support/DesignerInput.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -248,6 +249,47 @@ TEST_F(TabsTest, InDesignModeAClickPicksTheControlAndDoesNothingElse)
     panel().Form_Unload();
     EXPECT_FALSE(panel().DesignMode());
     EXPECT_EQ(customization.SelectedLabel.data(), nullptr);
+}
+
+TEST_F(TabsTest, TheNameImageAndAdditionalImageCaptionsArePickedMovedAndStored)
+{
+    panel_ = makePanel();
+    container->show();
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    auto& strip = *panel().tabsPerson;
+    const auto labels = [this] {
+        QVector<QPair<int, QLabel*>> out;   // the tab each stands on, the label
+        for (const auto& label : panel().lblNameCaption) out.append({0, label.data()});
+        out.append({0, panel().lblImageHint.data()});
+        for (const auto& label : panel().Label3) out.append({12, label.data()});
+        return out;
+    };
+    // Dragged 20 pixels to the right, each in turn, and stored when design mode ends.
+    QMap<QString, int> moved;
+    panel().EnterDesignMode();
+    for (const auto& [tab, label] : labels()) {
+        SCOPED_TRACE(label->text().toStdString());
+        strip.setSelectedItem(strip.Tabs().Item(QStringLiteral("k%1").arg(tab)));
+        ASSERT_TRUE(label->isVisible());
+        QTest::mouseClick(label, Qt::LeftButton);
+        auto& customization = *panel().Customization;
+        EXPECT_EQ(customization.Localizer->SelectedControl(), label);
+        EXPECT_EQ(customization.SelectedLabel.data(), label);
+        StretchLib::MhStretch* handle = customization.MhStretch1;
+        ASSERT_EQ(handle->target(), label);
+        const int before = label->x();
+        testsupport::dragDesignHandle(*handle, QPoint(20, 0));
+        EXPECT_EQ(label->x(), before + 20);
+        moved[label->objectName()] = label->x();
+    }
+    panel().ExitDesignMode();
+
+    // A new panel shows them where they were left; "Description:" moves with the frame's layout, which
+    // places it again whenever the tab is sized.
+    panel_ = makePanel();
+    ASSERT_TRUE(panel().LoadPerson(mary, false));
+    for (const auto& [tab, label] : labels())
+        if (label != panel().Label3[1]) EXPECT_EQ(label->x(), moved.value(label->objectName())) << label->text().toStdString();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The host's membership procedures and the removal of a person's row.
+// The host's membership procedures and the removal of a person.
 #include "PersonStoreFixture.h"
 
 #include "core/HostAccess.h"
@@ -40,15 +40,17 @@ TEST_F(MembershipProceduresTest, ACopyMakesTheMembershipAlsoWhenItExists)
               QStringLiteral("M"));
 }
 
-TEST_F(MembershipProceduresTest, DeletePersonRecordRemovesTheUsersRowOnly)
+TEST_F(MembershipProceduresTest, DeletePersonRecordRemovesThePersonWithItsRows)
 {
     const int32_t person = addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
     const int32_t other = addPerson(QStringLiteral("Bob"), QStringLiteral("Ray"));
-    exec(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 1, 'x')"), {person});
+    for (int32_t id : {person, other})
+        exec(QStringLiteral("insert into UserDefinedFields (UserID, FieldNo, Value) values (?, 1, 'x')"), {id});
     mPublic::DeletePersonRecord(person);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Users where HostUserId = ?"), {person}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from UserDefinedFields where UserID = ?"), {person}), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Users where HostUserId = ?"), {other}), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from UserDefinedFields where UserID = ?"), {person}), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from UserDefinedFields where UserID = ?"), {other}), 1);
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     core::g_DBConnection->Close();

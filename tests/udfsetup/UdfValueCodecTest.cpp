@@ -57,6 +57,12 @@ TEST(UdfValueCodec, DatesInAPatternFollowThePatternNotTheLocale)
         {"2024-03-04", "M/d/yyyy", {}},
         {"tomorrow", "M/d/yyyy", {}},
         {"3/4/2024", "", {}},
+        // A two-digit year: 00 to 49 in this century, 50 to 99 in the last.
+        {"1/2/28", "M/d/yy", QDate(2028, 1, 2)},
+        {"1/2/75", "M/d/yy", QDate(1975, 1, 2)},
+        {"1/2/28", "d/M/yy", QDate(2028, 2, 1)},
+        {"31.12.49", "dd.MM.yy", QDate(2049, 12, 31)},
+        {"1.1.50", "dd.MM.yy", QDate(1950, 1, 1)},
         // Only a day the stored form can hold: a year of one to four digits, no sign.
         {"3/4/-2024", "M/d/yyyy", {}},
     };
@@ -80,8 +86,11 @@ TEST(UdfValueCodec, ThePersonEditorsDatesFollowTheWorkstationAndReadBackAsShown)
         {de, "7.4.11", QDate(2011, 4, 7)},
         {us, "2011-07-04", QDate(2011, 7, 4)},    // the stored form reads everywhere
         {de, "2011-07-04", QDate(2011, 7, 4)},
-        {us, "1/2/29", QDate(2029, 1, 2)},        // two-digit years: 1930 to 2029
-        {us, "1/2/30", QDate(1930, 1, 2)},
+        {us, "1/2/28", QDate(2028, 1, 2)},        // two-digit years: 1950 to 2049
+        {us, "1/2/49", QDate(2049, 1, 2)},
+        {us, "1/2/50", QDate(1950, 1, 2)},
+        {us, "1/2/75", QDate(1975, 1, 2)},
+        {uk, "1/2/28", QDate(2028, 2, 1)},
         {us, "12/31/1925", QDate(1925, 12, 31)},
         {us, " 07-04-2011 ", QDate(2011, 7, 4)},
         {us, "7/4-2011", {}},                     // two different separators

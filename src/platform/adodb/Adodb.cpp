@@ -23,8 +23,17 @@ const QString kNoRecordText = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
 const QString kNotFoundText = QStringLiteral(
     "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+constexpr int kDefaultBusyTimeoutMs = 5000;
 
 
+} // namespace
+
+namespace {
+std::function<void(std::exception_ptr)>& afterCommitErrorHandler()
+{
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
 } // namespace
 
 // Values go to the drivers in forms both engines store alike: bits as 0/1 (the schema keeps them as
@@ -51,13 +60,29 @@ QVariant bindable(const QVariant& v)
 
 namespace {
 
-// Which SQLite result codes mean the file itself cannot be used (as opposed to a refused statement).
-bool sqliteFileFailure(const QSqlError& e)
+// The primary SQLite result code of a failed statement, or -1 (another engine, or none given).
+int sqlitePrimaryCode(const QSqlError& e)
 {
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok) return false;
-    return code == 10 /*IOERR*/ || code == 14 /*CANTOPEN*/ || code == 26 /*NOTADB*/ || code == 11 /*CORRUPT*/;
+    return ok ? code : -1;
+}
+
+constexpr int kSqliteBusy = 5, kSqliteReadOnly = 8, kSqliteIoErr = 10, kSqliteCorrupt = 11, kSqliteCantOpen = 14,
+              kSqliteNotADb = 26;
+
+// Which SQLite result codes mean the file itself cannot be used (as opposed to a refused statement).
+bool sqliteFileFailure(const QSqlError& e)
+{
+    const int code = sqlitePrimaryCode(e);
+    return code == kSqliteIoErr || code == kSqliteCantOpen || code == kSqliteNotADb || code == kSqliteCorrupt;
+}
+
+// Failures after which a fresh handle on the same file may write again.
+bool sqliteWantsReopen(const QSqlError& e)
+{
+    const int code = sqlitePrimaryCode(e);
+    return code == kSqliteReadOnly || code == kSqliteIoErr || code == kSqliteCantOpen;
 }
 
 // The server ended the session (an administrator, a shutdown) or the line to it broke. libpq notices
@@ -176,7 +201,10 @@ QSqlDatabase openDatabase(const QString& name, const ConnectionString& cs, const
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // How long a statement waits for another workstation's write to end before the database answers busy.
+        bool timeoutOk = false;
+        const int busyTimeout = cs.value(QStringLiteral("BusyTimeout")).trimmed().toInt(&timeoutOk);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeoutOk && busyTimeout >= 0 ? busyTimeout : kDefaultBusyTimeoutMs));
         if (!db.open()) {
             const QString text = db.lastError().text();
             db = QSqlDatabase();
@@ -405,6 +433,14 @@ void Connection::Impl::raise(const QSqlError& error) const
     const QString source = sourceName(engine);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
+    if (engine == Engine::SQLite) {
+        if (sqliteWantsReopen(error)) reopenWanted = true;
+        if (sqlitePrimaryCode(error) == kSqliteBusy)
+            throw ComError(DatabaseError,
+                           QStringLiteral("The database is busy: another workstation kept it locked for longer than this one"
+                                          " waits. Nothing was stored; please try again. (%1)").arg(text),
+                           source);
+    }
     if (sessionLost() || (engine == Engine::PostgreSQL && pgSessionEnded(error))
         || (engine == Engine::SQLite && sqliteFileFailure(error)))
         throw ComError(ConnectionFailure, text.isEmpty() ? QStringLiteral("The connection to the database was lost.") : text,
@@ -476,9 +512,49 @@ void Connection::Impl::recycle(QSqlQuery&& q)
     statements.insert(statementKey(sql, q.isForwardOnly()), std::move(q));
 }
 
+void Connection::Impl::reopenSqliteIfWanted()
+{
+    // Only between transactions: a reopen inside one would lose its work.
+    if (!reopenWanted || engine != Engine::SQLite || depth > 0) return;
+    QSqlDatabase fresh;
+    const QString freshName = newConnectionName();
+    try {
+        fresh = openDatabase(freshName, parsed, QString(), QString());
+    } catch (const ComError&) {
+        return; // still unusable: the statement meets the cause itself
+    }
+    if (sqliteReadOnly(fresh)) {
+        // Still unwritable: the handle in use serves reads as well as a new one would.
+        fresh.close();
+        fresh = QSqlDatabase();
+        QSqlDatabase::removeDatabase(freshName);
+        return;
+    }
+    materialiseRecordsets();
+    statements.clear();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    db = fresh;
+    name = freshName;
+    reopenWanted = false;
+    tellReopened();
+}
+
+void Connection::Impl::tellReopened()
+{
+    for (const auto& fn : onReopened) {
+        try {
+            fn();
+        } catch (...) {
+        }
+    }
+}
+
 void Connection::Impl::checkSession()
 {
     requireOpen();
+    reopenSqliteIfWanted();
     if (sessionLost())
         throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(engine));
     // A PostgreSQL session streams one result at a time: the rows still to come of recordsets being
@@ -516,6 +592,7 @@ void Connection::Impl::closeDatabase()
     afterCommit.clear();
     afterEnd.clear();
     activeRole.clear();
+    reopenWanted = false;
 }
 
 void Connection::Impl::runAfterEnd()
@@ -551,7 +628,13 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
     d->open = true;
     d->depth = 0;
     d->activeRole.clear();
+    // A file that cannot be written now is opened for reading; writing comes back with a later reopen.
+    d->reopenWanted = d->engine == Engine::SQLite && sqliteReadOnly(db);
+    if (d->openedBefore) d->tellReopened();
+    d->openedBefore = true;
 }
+
+void Connection::OnReopened(std::function<void()> fn) { d->onReopened.push_back(std::move(fn)); }
 
 void Connection::Close()
 {
@@ -572,6 +655,11 @@ QSqlDatabase& Connection::database() { return d->db; }
 QString Connection::connectionName() const { return d->name; }
 QString Connection::ActiveRole() const { return d->activeRole; }
 int Connection::TransactionDepth() const { return d->depth; }
+
+void Connection::SetAfterCommitErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    afterCommitErrorHandler() = std::move(handler);
+}
 
 void Connection::AfterCommit(std::function<void()> fn)
 {
@@ -647,8 +735,11 @@ Recordset Connection::ExecuteProcedure(const QString& name, const QVariantList& 
 void Connection::BeginTrans()
 {
     d->requireOpen();
+    // SQLite takes the write lock at the first write of a deferred transaction, and a transaction that
+    // has read by then is refused at once instead of waiting for the busy timeout. Taking the lock at
+    // the start makes a second workstation's save wait its turn.
     if (d->depth == 0)
-        d->control(QStringLiteral("BEGIN")).finish();
+        d->control(d->engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).finish();
     else
         d->control(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth)).finish();
     ++d->depth;
@@ -677,10 +768,23 @@ void Connection::CommitTrans()
                                sourceName(d->engine));
             }
             d->control(QStringLiteral("COMMIT")).finish();
-            for (auto& fn : due) fn();
         } catch (...) {
             d->runAfterEnd();
             throw;
+        }
+        // The transaction is stored: each piece of the work that waited for it runs on its own, so a
+        // failure there is handed to the error handler, neither turns the commit into a failure for the
+        // caller nor skips the work queued after it.
+        for (auto& fn : due) {
+            try {
+                fn();
+            } catch (...) {
+                const auto error = std::current_exception();
+                try {
+                    if (afterCommitErrorHandler()) afterCommitErrorHandler()(error);
+                } catch (...) {
+                }
+            }
         }
         d->runAfterEnd();
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -34,7 +35,8 @@ class Connection;
 class RowStream;
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-// Parsed `key=value;` connection string. Keys are not case-sensitive.
+// Parsed `key=value;` connection string. Keys are not case-sensitive. On SQLite, BusyTimeout=<ms> is how
+// long a statement waits for another connection's write lock (5000 when absent).
 struct ConnectionString {
     QHash<QString, QString> values; // lower-case keys
     static ConnectionString parse(const QString& text);
@@ -121,14 +123,21 @@ public:
     // in order as Execute binds them. Its failures raise as Execute's do.
     std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});
 
+    // On SQLite the outermost transaction takes the write lock at once (BEGIN IMMEDIATE), waiting up to
+    // the busy timeout for another connection's; so no other connection of this program may write while
+    // this one has a transaction open, or it waits on this one.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     int TransactionDepth() const;
     // Runs fn once the transaction open now has committed, right after the outermost COMMIT (at once
-    // when none is open). A rollback of the level it was asked in drops it. Its errors reach the caller
-    // of CommitTrans (or of AfterCommit when it runs at once).
+    // when none is open). A rollback of the level it was asked in drops it. After a COMMIT its errors go
+    // to the after-commit error handler, never to the caller of CommitTrans, and the work queued after
+    // it still runs; when it runs at once its errors reach the caller of AfterCommit.
     void AfterCommit(std::function<void()> fn);
+    // Where the errors of work run after a COMMIT are reported (the component's error frame); without a
+    // handler they are dropped.
+    static void SetAfterCommitErrorHandler(std::function<void(std::exception_ptr)> handler);
     // Runs fn once the transaction open now has ended, whether by commit or by rollback (also one that
     // failed), right after the outermost end and after the work waiting for its commit (at once when none
     // is open). For what must reach the operator either way, such as a box, which must not wait on the
@@ -151,10 +160,19 @@ public:
     // The engine's notifications between sessions (PostgreSQL LISTEN/NOTIFY). fn runs from the event
     // loop, under context, whenever any session (this one included) has notified the channel and
     // committed. False when the engine has none (SQLite): the caller polls instead.
-    bool Subscribe(const QString& channel, QObject* context, std::function<void()> fn);
+    // onSessionLost, when given, runs the same way as soon as the server has ended this session (an
+    // administrator, a server stop), without waiting for a statement to fail. The subscription ends
+    // with the session: after a reopen, subscribe again.
+    bool Subscribe(const QString& channel, QObject* context, std::function<void()> fn,
+                   std::function<void()> onSessionLost = {});
     // Notifies the channel's subscribers; inside a transaction the notification leaves at the commit
     // and is dropped by a rollback. Nothing happens on an engine without notifications.
     void Notify(const QString& channel);
+
+    // Runs fn whenever this object has a new session on an open it had before: each later successful
+    // Open (a reconnect) and the layer's own reopening of an SQLite file. For what the old session held,
+    // such as the stamps of record locks. Its errors are ignored.
+    void OnReopened(std::function<void()> fn);
 
     // For the layer's own use and for tests that need the server's session (pg_backend_pid).
     QSqlDatabase& database();

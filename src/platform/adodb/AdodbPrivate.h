@@ -20,6 +20,8 @@ namespace adodb {
 PGconn* pgHandle(const QSqlDatabase& db);
 // The SQLite database behind a Qt Sql database, or null (another engine, or not open).
 sqlite3* sqliteHandle(const QSqlDatabase& db);
+// True when SQLite opened the database's main file for reading only.
+bool sqliteReadOnly(const QSqlDatabase& db);
 
 struct Recordset::Impl {
     // Streaming form: rows come from the query one at a time.
@@ -50,6 +52,15 @@ struct Connection::Impl {
     bool open = false;
     int depth = 0;              // transactions begun and not ended; above 1 they are savepoints
     QString activeRole;
+    // SQLite: the file was opened read-only (it could not be written at the time) or failed as a file;
+    // the next statement outside a transaction opens it afresh, so that once it can be written again
+    // the workstation writes without a restart.
+    mutable bool reopenWanted = false;
+    void reopenSqliteIfWanted();
+    // Told of every new session after the first (see OnReopened); kept over Close.
+    std::vector<std::function<void()>> onReopened;
+    bool openedBefore = false;
+    void tellReopened();
     std::vector<std::weak_ptr<Recordset::Impl>> live; // streaming recordsets still reading from db
     // Work to do once the outermost transaction has committed, by the level it was asked at (index 0:
     // the outermost). A rolled-back level drops its own; a released savepoint hands its own to its parent.

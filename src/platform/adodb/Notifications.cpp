@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimer>
 
 namespace adodb {
 
 namespace {
+
+constexpr int kSessionWatchInterval = 200;   // ms
 
 // Channel names are identifiers of the engine: only letters, digits and underscores, so that the name
 // can stand in the statement as it is.
@@ -25,7 +28,8 @@ QString checkedChannel(const QString& channel)
 
 } // namespace
 
-bool Connection::Subscribe(const QString& channel, QObject* context, std::function<void()> fn)
+bool Connection::Subscribe(const QString& channel, QObject* context, std::function<void()> fn,
+                           std::function<void()> onSessionLost)
 {
     const QString name = checkedChannel(channel);
     if (engine() != Engine::PostgreSQL) return false;
@@ -40,6 +44,23 @@ bool Connection::Subscribe(const QString& channel, QObject* context, std::functi
                      context, [name, fn = std::move(fn)](const QString& received, QSqlDriver::NotificationSource, const QVariant&) {
                          if (received.compare(name, Qt::CaseInsensitive) == 0) fn();
                      });
+    if (onSessionLost) {
+        // The driver reads the session's socket whenever the server sends something, to take the
+        // notifications, so the client library learns at once when the server ends the session (its
+        // last message and the closed socket). Asking the library costs no statement; the watch lives
+        // with the driver, that is with this session.
+        auto* watch = new QTimer(driver);
+        watch->setInterval(kSessionWatchInterval);
+        const std::weak_ptr<Connection> self = weak_from_this();
+        QObject::connect(watch, &QTimer::timeout, context, [self, watch, context, onSessionLost = std::move(onSessionLost)] {
+            const auto c = self.lock();
+            if (!c || !c->d->open || !c->d->sessionLost()) return;
+            watch->stop();
+            // After this timer's own event: the caller may close the connection, and the watch with it.
+            QTimer::singleShot(0, context, onSessionLost);
+        });
+        watch->start();
+    }
     return true;
 }
 

@@ -37,6 +37,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+bool sqliteReadOnly(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteHandle(db);
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 void registerSqliteFunctions(QSqlDatabase& db)
 {
     sqlite3* handle = sqliteHandle(db);

@@ -1,5 +1,6 @@
 #include "platform/window/Window.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
@@ -30,6 +31,9 @@ double logicalDpiY()
     if (auto* s = QGuiApplication::primaryScreen()) return s->logicalDotsPerInchY();
     return 96.0;
 }
+// Liberation Sans at this size is as wide as the font the places were drawn for: at 96 dots per inch
+// "Enter or present credential" takes 118 of the 129 pixels its label has.
+constexpr double kDesignFontPoints = 7.5;
 } // namespace
 
 int32_t handleOf(const QWidget* widget)
@@ -68,6 +72,26 @@ QRect geometryTwips(const QWidget* widget)
 }
 double twipsPerPixelX() { return 1440.0 / logicalDpiX(); }
 double twipsPerPixelY() { return 1440.0 / logicalDpiY(); }
+
+QFont designFont()
+{
+    static const QFont font = [] {
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(kDesignFontPoints);
+        const QFontInfo info(f);
+        if (info.family().compare(f.family(), Qt::CaseInsensitive) != 0)
+            qWarning("The design font \"%s\" is not installed; the windows use \"%s\", and some captions may not fit.",
+                     qPrintable(f.family()), qPrintable(info.family()));
+        return f;
+    }();
+    return font;
+}
+
+void useDesignFont(QWidget* window)
+{
+    if (window) window->setFont(designFont());
+}
 
 void setOwner(QWidget* window, QWidget* owner)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Window helpers: stable 32-bit window handles (the original passes handles around as numbers),
 // twips to pixels at one place, and the owner of a top-level window.
+#include <QFont>
 #include <QWidget>
 #include <cstdint>
 
@@ -23,6 +24,14 @@ double twipsPerPixelY();
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 // The same rectangle of a widget, in twips: left, top, width and height.
 QRect geometryTwips(const QWidget* widget);
+
+// The font the windows' places in twips were drawn for: a narrow sans serif, asked for by family name
+// (the generic "Sans Serif" resolves to a wider face), at a size that scales with the screen's logical
+// resolution as twips do.
+QFont designFont();
+// Gives a top-level window the design font, whatever font the application has: a host need not set one.
+// Its controls inherit it unless they set their own.
+void useDesignFont(QWidget* window);
 
 // Makes `owner` the owner (transient parent) of the top-level window `window`, keeping it a separate window.
 void setOwner(QWidget* window, QWidget* owner);
