@@ -722,6 +722,24 @@ QVariant Connection::ExecuteScalar(const QString& sql, const QVariantList& param
     return v;
 }
 
+QVector<QVariantList> Connection::ExecuteRows(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = d->run(sql, params);
+    QVector<QVariantList> rows;
+    const int n = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            row.append(v.isNull() ? QVariant() : v);
+        }
+        rows.append(std::move(row));
+    }
+    d->recycle(std::move(q));
+    return rows;
+}
+
 Recordset Connection::ExecuteProcedure(const QString& name, const QVariantList& args)
 {
     Command cmd;
