@@ -566,6 +566,7 @@ QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
 {
     checkSession();
     if (engine != Engine::PostgreSQL || depth == 0) return exec(sql, params, true);
+    if (levelOwnsFailures > 0 && depth >= levelOwnsFailures) return exec(sql, params, false);
 
     // Inside a transaction each statement has its savepoint, so that its failure undoes only itself.
     // The rows are fetched at once here, as the savepoint is released right after the statement.
@@ -905,6 +906,16 @@ Recordset Command::Execute()
 
     const int outer = conn.TransactionDepth();
     conn.BeginTrans();
+    // Any error out of the procedure rolls its whole level back below, so its statements need no
+    // savepoint of their own (on PostgreSQL two round trips each). A level the caller already holds so
+    // stays as it is.
+    const int ownedBefore = conn.d->levelOwnsFailures;
+    if (ownedBefore == 0) conn.d->levelOwnsFailures = conn.TransactionDepth();
+    struct RestoreOwner {
+        Connection::Impl& d;
+        int before;
+        ~RestoreOwner() { d.levelOwnsFailures = before; }
+    } restoreOwner{*conn.d, ownedBefore};
     try {
         ProcedureCall call{conn, Parameters};
         Recordset result = fn(call);
