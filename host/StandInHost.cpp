@@ -256,15 +256,17 @@ QString StandInHost::GRS(int32_t id, const QString& s1, const QString& s2, const
                          const QString& s5, const QString& s6, const QString& s7, const QString& s8, const QString& s9)
 {
     return hostCall("GRS", [&] {
-        auto rs = connection_->Execute(QStringLiteral("select Value, DefaultValue from ResourceStrings where ResourceID = ?"), {id});
-        if (rs.EOF_()) {
+        // Read by value, so that the prepared statement is kept: a batch asks for a text per card.
+        const QVector<QVariantList> rows =
+            connection_->ExecuteRows(QStringLiteral("select Value, DefaultValue from ResourceStrings where ResourceID = ?"), {id});
+        if (rows.isEmpty()) {
             qWarning("No text for message %d", int(id));
             return QString();
         }
-        const QVariant custom = rs.Fields(0);
+        const QVariant custom = rows[0][0];
         const QString text = settings_.enableCustomize && !custom.isNull() && !custom.toString().isEmpty()
             ? custom.toString()
-            : rs.Fields(1).toString();
+            : rows[0][1].toString();
         const QString values[9] = {s1, s2, s3, s4, s5, s6, s7, s8, s9};
         return SubstituteMessageValues(text, values);
     });

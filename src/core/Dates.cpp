@@ -491,6 +491,34 @@ QDateTime ApplyIntervalAndOffsetToDate(const QDateTime& baseDate, int16_t Interv
     return applyRule(baseDate, Interval, OffsetOrTime).value_or(core::ZeroDate());
 }
 
+CredentialDates ReadCredentialDates(const adodb::Recordset& rs)
+{
+    auto interval = [&](const QString& column) {
+        const QVariant v = rs.Fields(column);
+        return v.isNull() ? int16_t(0) : smallInt(v);
+    };
+    CredentialDates d;
+    d.activation = readDate(rs.Fields(QStringLiteral("HostActivationDate")));
+    d.expiration = readDate(rs.Fields(QStringLiteral("HostExpirationDate")));
+    d.activationInterval = interval(QStringLiteral("HostActivationInterval"));
+    d.activationOffset = rs.Fields(QStringLiteral("HostActivationOffset")).toString();
+    d.expirationInterval = interval(QStringLiteral("HostExpirationInterval"));
+    d.expirationOffset = rs.Fields(QStringLiteral("HostExpirationOffset")).toString();
+    return d;
+}
+
+bool ApplyRelativeDateRules(CredentialDates& d)
+{
+    if (d.activationInterval <= 0 && d.expirationInterval <= 0) return false;
+    // A rule that cannot be applied is reported and leaves the stored date as it was, rather than
+    // writing the zero date into the credential.
+    if (d.activationInterval > 0) d.activation = applyRule(d.activation, d.activationInterval, d.activationOffset).value_or(d.activation);
+    if (d.expirationInterval > 0) d.expiration = applyRule(d.expiration, d.expirationInterval, d.expirationOffset).value_or(d.expiration);
+    return true;
+}
+
+QVariant CredentialDateForField(const QDateTime& date) { return dateValue(date); }
+
 void ApplyRelativeDatesToCredentialInDB(int32_t CredentialId)
 {
     core::ErrorFrame frame(QStringLiteral("mPublic.ApplyRelativeDatesToCredentialInDB"));
@@ -511,29 +539,15 @@ void ApplyRelativeDatesToCredentialInDB(int32_t CredentialId)
             rs.Close();
             return;
         }
-        QDateTime activation = readDate(rs.Fields(QStringLiteral("HostActivationDate")));
-        QDateTime expiration = readDate(rs.Fields(QStringLiteral("HostExpirationDate")));
-        const int16_t activationInterval = rs.Fields(QStringLiteral("HostActivationInterval")).isNull()
-            ? int16_t(0) : smallInt(rs.Fields(QStringLiteral("HostActivationInterval")));
-        const QString activationOffset = rs.Fields(QStringLiteral("HostActivationOffset")).toString();
-        const int16_t expirationInterval = rs.Fields(QStringLiteral("HostExpirationInterval")).isNull()
-            ? int16_t(0) : smallInt(rs.Fields(QStringLiteral("HostExpirationInterval")));
-        const QString expirationOffset = rs.Fields(QStringLiteral("HostExpirationOffset")).toString();
+        CredentialDates dates = ReadCredentialDates(rs);
         rs.Close();
         // Without a rule the dates stay as they are: nothing to write (a batch of cards saves a
         // statement per credential).
-        if (activationInterval <= 0 && expirationInterval <= 0) return;
-        // A rule that cannot be applied is reported and leaves the stored date as it was, rather than
-        // writing the zero date into the credential.
         step(3);
-        if (activationInterval > 0)
-            activation = applyRule(activation, activationInterval, activationOffset).value_or(activation);
-        step(4);
-        if (expirationInterval > 0)
-            expiration = applyRule(expiration, expirationInterval, expirationOffset).value_or(expiration);
+        if (!ApplyRelativeDateRules(dates)) return;
         step(5);
         conn.Execute(QStringLiteral("update UserCredentials set HostActivationDate = ?, HostExpirationDate = ? where CredentialId = ?"),
-                     {dateValue(activation), dateValue(expiration), CredentialId});
+                     {dateValue(dates.activation), dateValue(dates.expiration), CredentialId});
         conn.CommitTrans();
         open = false;
     });

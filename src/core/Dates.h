@@ -2,6 +2,8 @@
 // Date patterns and the fixed date texts, and the relative-time shortcuts: named rules (today at
 // 18:00, three months from now …) that fill a credential's activation or expiration date.
 // Dates are QDateTime values in the logic; text is made only where it is shown or stored as text.
+#include "platform/adodb/Adodb.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -64,6 +66,19 @@ void ApplyDateHelperToPicker(int16_t slot, QDateTimeEdit& picker);
 // The date a rule gives; for an unknown rule the base date at the precision of the host's date format.
 // After an error the zero date (30 December 1899) is answered, as callers of the original expect.
 QDateTime ApplyIntervalAndOffsetToDate(const QDateTime& baseDate, int16_t Interval, const QString& OffsetOrTime);
+// A credential's activation and expiration dates with their relative rules, as stored.
+struct CredentialDates {
+    QDateTime activation, expiration;       // invalid when null
+    int16_t activationInterval = 0, expirationInterval = 0;   // above 0: the date follows its rule
+    QString activationOffset, expirationOffset;
+};
+// From a row holding the date and rule columns of UserCredentials.
+CredentialDates ReadCredentialDates(const adodb::Recordset& rs);
+// Works out each date that has a rule from its rule; a rule that cannot be applied is reported and
+// leaves its date. False when neither date has a rule, so nothing changed.
+bool ApplyRelativeDateRules(CredentialDates& dates);
+// A date as a date column binds it (an invalid date binds NULL).
+QVariant CredentialDateForField(const QDateTime& date);
 // Recomputes the relative activation and expiration dates of one credential row.
 void ApplyRelativeDatesToCredentialInDB(int32_t CredentialId);
 

@@ -383,6 +383,7 @@ void frmBatchEnroll::StartAutomaticEnrollment()
                 held.emplace();
                 core::DB().BeginTrans();
                 m_Batching = true;
+                m_Copier.emplace(m_TemplateId);
                 cardsInBatch = 0;
                 sinceCommit.start();
             }
@@ -434,7 +435,8 @@ void frmBatchEnroll::EnrollAutoCard()
         LogEnrollError(text(246), m_CardData, code);
         return;
     }
-    const int32_t newId = mPublic::AutoAddCredentialFromIDF2Template(m_TemplateId, code, m_CardData, QString());
+    const int32_t newId = m_Copier ? m_Copier->Add(code, m_CardData, QString())
+                                   : mPublic::AutoAddCredentialFromIDF2Template(m_TemplateId, code, m_CardData, QString());
     if (newId > 0) {
         LogSuccessfulCredentialCreation(m_TemplateId, newId, &code);
     } else {
@@ -575,6 +577,7 @@ bool frmBatchEnroll::CommitPendingCards()
     std::vector<PendingLine> lines = std::move(m_Pending);
     m_Pending.clear();
     m_Batching = false;
+    m_Copier.reset();
     const bool stored = frame.run([&](core::Step& step) {
         step(1);
         core::DB().CommitTrans();
@@ -621,14 +624,18 @@ void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t
         typelib::DetailLogger& logger = *line.logger;
         logger.setObjectType(QStringLiteral("Credential"));
         logger.setObjectID(NewId);
-        logger.setObjectName(mPublic::GetObjectNameFromTable(QStringLiteral("UserCredentials"), QStringLiteral("HostDescription"),
-                                                             QStringLiteral("CredentialId"), NewId));
+        // A credential made from the batch's template carries the template's description as its name.
+        const bool named = m_Copier && m_Copier->templateId() == TemplateId && m_Copier->name();
+        auto nameOf = [&](int32_t id) {
+            return named ? *m_Copier->name()
+                         : mPublic::GetObjectNameFromTable(QStringLiteral("UserCredentials"), QStringLiteral("HostDescription"),
+                                                           QStringLiteral("CredentialId"), id);
+        };
+        logger.setObjectName(nameOf(NewId));
         logger.setReason(QStringLiteral("BatchEnroll"));
         step(2);
         logger.LogAction(QStringLiteral("Credential added from Template ") + QString::number(TemplateId) + QStringLiteral(": '") +
-                         mPublic::GetObjectNameFromTable(QStringLiteral("UserCredentials"), QStringLiteral("HostDescription"),
-                                                         QStringLiteral("CredentialId"), TemplateId) +
-                         QStringLiteral("'"));
+                         nameOf(TemplateId) + QStringLiteral("'"));
         step(3);
         line.text = text(248, QString::number(NewId));
         line.newId = NewId;

@@ -2,6 +2,7 @@
 // Batch enrolment: a run of unassigned card credentials made from one card-only credential template,
 // either counted up from the card data of the first card (Auto) or one per card presented at the reader
 // station (Manual). One shared, modeless window; the main window opens it from its File menu.
+#include "credentialops/CredentialFromTemplate.h"
 #include "typelib/DetailLogger.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -148,6 +150,8 @@ private:
     QString m_CardData;
     std::shared_ptr<hostapi::Lumet32> m_Library;
     bool m_Batching = false;                 // an Auto batch is open: lines wait for its commit
+    // The open Auto batch's credentials from the template, read once per batch transaction.
+    std::optional<mPublic::TemplateCopier> m_Copier;
     bool m_Flushing = false;                 // the committed lines are being shown
     std::vector<PendingLine> m_Pending;
     QStringList m_PanelCaptions;             // host messages 234, 235 and 236

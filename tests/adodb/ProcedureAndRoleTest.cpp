@@ -33,6 +33,12 @@ protected:
             call.setOutput(1, call.connection.ExecuteScalar("select count(*) from items"));
             return call.connection.Execute("select name from items order by name");
         });
+        // Adds a row, then runs a statement the database refuses.
+        adodb::RegisterProcedure("test_FailsInAStatement", [](adodb::ProcedureCall& call) {
+            call.connection.Execute("insert into items (name) values (?)", {call.arg(0)});
+            call.connection.Execute("insert into no_such_items (name) values (?)", {call.arg(0)});
+            return Recordset();
+        });
         adodb::RegisterProcedure("test_LeavesTransactionOpen", [](adodb::ProcedureCall& call) {
             call.connection.BeginTrans();
             call.connection.Execute("insert into items (name) values ('left open')");
@@ -79,14 +85,20 @@ TEST_F(ProcedureTest, AFailingProcedureLeavesNothingBehind)
     conn->Execute("insert into items (name) values ('caller')");
     EXPECT_EQ(errorOf([&] { conn->ExecuteProcedure("test_AddItem", {QString("fail")}); }), errnum::DatabaseError);
     EXPECT_EQ(conn->TransactionDepth(), 1);
+    // A statement the database refuses inside the procedure: the procedure's level is undone with it
+    // (its statements have no savepoints of their own), and the caller's transaction is still usable.
+    EXPECT_EQ(errorOf([&] { conn->ExecuteProcedure("test_FailsInAStatement", {QString("half")}); }), errnum::DatabaseError);
+    EXPECT_EQ(conn->TransactionDepth(), 1);
     conn->ExecuteProcedure("test_AddItem", {QString("ok")});
+    conn->Execute("insert into items (name) values ('caller again')");
     conn->CommitTrans();
-    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(conn->ExecuteScalar("select count(*) from items where name = 'half'").toInt(), 0);
 
     // One that leaves its own transaction open is undone and reported.
     EXPECT_EQ(errorOf([&] { conn->ExecuteProcedure("test_LeavesTransactionOpen"); }), errnum::DatabaseError);
     EXPECT_EQ(conn->TransactionDepth(), 0);
-    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(ProcedureTest, UnknownProceduresAndClosedConnectionsRaise)

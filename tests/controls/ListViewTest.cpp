@@ -189,6 +189,30 @@ TEST_F(ListViewTest, SortingComparesTheColumnAsTextWithoutRegardToCase)
     EXPECT_EQ(errorOf([&] { list.setSortKey(-1); }), err::InvalidPropertyValue);
 }
 
+// Rows that arrive in the order the list sorts by stay as they are; rows in order only as codes are
+// compared with letter case, or in the other direction, are sorted still.
+TEST_F(ListViewTest, RowsAlreadyInOrderStayAndOthersAreSorted)
+{
+    struct Case { QStringList added; ListSortOrder order; QStringList sorted; } cases[] = {
+        {{"", "a_b", "aB", "ab", "AC"}, lvwAscending, {"", "a_b", "aB", "ab", "AC"}},   // ties keep their order
+        {{"B", "a"}, lvwAscending, {"a", "B"}},
+        {{"AC", "ab", "aB", "a_b"}, lvwDescending, {"AC", "ab", "aB", "a_b"}},
+        {{"a", "B"}, lvwDescending, {"B", "a"}},
+        {{"a", "b", "c"}, lvwDescending, {"c", "b", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added.join(',').toStdString());
+        list.setSorted(false);
+        list.ListItems().Clear();
+        list.setSortKey(0);
+        list.setSortOrder(c.order);
+        for (const QString& t : c.added) addPerson(t, {}, 1);
+        list.setSorted(true);
+        EXPECT_EQ(texts(), c.sorted);
+        EXPECT_EQ(shown(0), c.sorted);
+    }
+}
+
 TEST_F(ListViewTest, SelectionFollowsTheRowsThroughSortsAndModes)
 {
     list.setMultiSelect(true);

@@ -4,7 +4,9 @@
 #include "support/Pty.h"
 
 #include "core/HostAccess.h"
+#include "core/Dates.h"
 #include "core/ErrorFrame.h"
+#include "credentialops/CredentialFromTemplate.h"
 #include "core/Preferences.h"
 #include "host/StandInCardFormats.h"
 #include "host/StandInEnrollmentStation.h"
@@ -288,6 +290,117 @@ TEST_F(BatchEnrollTest, ACredentialTakesItsActivationFromItsOwnStart)
         frmBatchEnroll::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A batch reads the template once per transaction and works the new credential's dates and flags out
+// from that reading; SQLite copies the template's rows by value. The credential stored is the one a
+// single credential from the template gets, down to its functions and controller rows.
+TEST_F(BatchEnrollTest, ABatchCredentialIsTheOneASingleCredentialFromTheTemplateIs)
+{
+    const QDateTime now(QDate(2027, 3, 15), QTime(8, 30, 0));
+    host::SetSupportClockForTests([now] { return now; });
+    core::SetClockForTests([now] { return now; });
+    core::OnExit restore([] {
+        host::SetSupportClockForTests({});
+        core::SetClockForTests({});
+    });
+    // Starts three days after it is made (so it is stored inactive), expires two weeks after, linked.
+    exec(QStringLiteral("update UserCredentials set LinkNew = 1, HostActivationInterval = ?, HostActivationOffset = '3',"
+                        " HostExpirationUsed = 1, HostExpirationInterval = ?, HostExpirationOffset = '2',"
+                        " HostExpirationFunction = 3, HostIsActivated = 1 where CredentialId = ?"),
+         {mPublic::RelativeTimeInterval::RTI_Days, mPublic::RelativeTimeInterval::RTI_Weeks, templateId});
+    // Functions with two, no and one controller row.
+    struct Function {
+        int function, zone, doorGroup;
+        QVector<QVector<int>> controllers;   // controller, zone, entry flags, deadman time
+    } functions[] = {{1, 3, 5, {{1, 2, 4, 7}, {2, 1, 0, 0}}}, {20, 1, -1, {}}, {21, 2, -1, {{3, 4, 1, 9}}}};
+    for (const Function& f : functions) {
+        const int32_t id = hostDb()
+                               .ExecuteScalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone,"
+                                                             " MasterDoorGroupID) values (?, ?, ?, ?) returning CredentialFunctionId"),
+                                              {templateId, f.function, f.zone, f.doorGroup})
+                               .toInt();
+        for (const QVector<int>& p : f.controllers)
+            exec(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"
+                                " values (?, ?, ?, ?, ?)"),
+                 {id, p[0], p[1], p[2], p[3]});
+    }
+    // Every column of a credential row, by name, less those given.
+    auto row = [&](int32_t id, const QStringList& skipped) {
+        QStringList out;
+        auto rs = hostDb().Execute(QStringLiteral("select * from UserCredentials where CredentialId = ?"), {id});
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            const QString name = rs.FieldName(i).toLower();
+            if (skipped.contains(name)) continue;
+            const QVariant v = rs.Fields(i);
+            out << name + QLatin1Char('=') + (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        return out;
+    };
+    auto functionsOf = [&](int32_t id) {
+        QStringList out;
+        auto rs = hostDb().Execute(QStringLiteral("select f.Function, f.HostZone, f.MasterDoorGroupID, p.ControllerID, p.Zone,"
+                                                  " p.EntryFlags, p.DeadmanTime from UserCredentialFunctions f left join"
+                                                  " PanelCredentials p on p.CredentialFunctionId = f.CredentialFunctionId"
+                                                  " where f.CredentialId = ? order by f.CredentialFunctionId, p.ControllerID"),
+                                   {id});
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            QStringList values;
+            for (int i = 0; i < rs.FieldCount(); ++i) values << (rs.Fields(i).isNull() ? QStringLiteral("-") : rs.Fields(i).toString());
+            out << values.join(QLatin1Char('/'));
+        }
+        return out;
+    };
+
+    // One credential on its own, outside any batch, then a batch of two.
+    const int32_t single = mPublic::AutoAddCredentialFromIDF2Template(templateId, QStringLiteral("SINGLE"), QStringLiteral("9-9"), QString());
+    ASSERT_GT(single, 0);
+    frmBatchEnroll::s_CardsPerCommit = kDefaultCardsPerCommit;
+    runAuto(QStringLiteral("2"), QStringLiteral("12-1"));
+    QVector<int32_t> batch;
+    for (auto rs = hostDb().Execute(QStringLiteral("select CredentialId from UserCredentials where IsTemplate = 0 and CredentialId <> ?"
+                                                   " order by CredentialId"),
+                                    {single});
+         !rs.EOF_(); rs.MoveNext())
+        batch << rs.Fields(0).toInt();
+    ASSERT_EQ(batch.size(), 2);
+
+    const QStringList own = {QStringLiteral("credentialid"), QStringLiteral("vorkacode"), QStringLiteral("hostcarddata"),
+                             QStringLiteral("hostcardstamp")};
+    const QStringList expected = row(single, own);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(expected.contains(QStringLiteral("hostisactivated=0")));
+    EXPECT_TRUE(expected.contains(QStringLiteral("islinked=1")));
+    EXPECT_TRUE(expected.contains(QStringLiteral("linkedtemplateid=%1").arg(templateId)));
+    EXPECT_EQ(mPublic::ReadCredentialDates(hostDb().Execute(QStringLiteral("select * from UserCredentials where CredentialId = ?"),
+                                                            {single}))
+                  .expiration,
+              now.addDays(14));
+    const QStringList templateFunctions = functionsOf(templateId);
+    EXPECT_EQ(templateFunctions, (QStringList{QStringLiteral("1/3/5/1/2/4/7"), QStringLiteral("1/3/5/2/1/0/0"),
+                                              QStringLiteral("20/1/-1/-/-/-/-"), QStringLiteral("21/2/-1/3/4/1/9")}));
+    EXPECT_EQ(functionsOf(single), templateFunctions);
+    for (int32_t id : batch) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(row(id, own), expected);
+        EXPECT_EQ(functionsOf(id), templateFunctions);
+    }
+    // The columns a credential copies are the template's, the ones its rules and flags set aside.
+    const QStringList set = own + QStringList{QStringLiteral("hostuserid"), QStringLiteral("istemplate"), QStringLiteral("templateid"),
+                                              QStringLiteral("islinked"), QStringLiteral("linkedtemplateid"), QStringLiteral("linknew"),
+                                              QStringLiteral("hostactivationdate"), QStringLiteral("hostexpirationdate"),
+                                              QStringLiteral("hostisactivated"), QStringLiteral("hostexpirationtaskcompleted"),
+                                              QStringLiteral("fdeactivated"), QStringLiteral("kpcode")};
+    EXPECT_EQ(row(single, set), row(templateId, set));
+    // The change-log entries name the template's description.
+    int entries = 0;
+    for (const auto& e : host->detailLog())
+        if (e.reason == QStringLiteral("BatchEnroll")) {
+            ++entries;
+            EXPECT_EQ(e.objectName, QStringLiteral("Staff Card"));
+            EXPECT_EQ(e.actionTaken, QStringLiteral("Credential added from Template %1: 'Staff Card'").arg(templateId));
+        }
+    EXPECT_EQ(entries, 2);
 }
 
 TEST_F(BatchEnrollTest, AStoppedRunTellsItsParentHowManyRecordsItMade)

@@ -116,6 +116,38 @@ TEST_F(PeopleListTest, PersonRowsShowNamesIdAndFieldValuesWithTheSummary)
     }
 }
 
+// A fill ends in the order of the list's sort column and direction, the column's text compared without
+// regard to letter case (a missing name as the empty text); a refill into the rows of the previous fill
+// gives the same.
+TEST_F(PeopleListTest, PersonsStandInTheOrderOfTheSortColumn)
+{
+    const int32_t bakerToo = addPerson(QStringLiteral("bakes"), QStringLiteral("alf"), QStringLiteral("b"), {group});
+    const int32_t bird = addPerson(QStringLiteral("B_ird"), QStringLiteral("Ann"), QStringLiteral("A"), {group});
+    const int32_t nameless = addPerson(QStringLiteral("x"), QStringLiteral("Zack"), QStringLiteral("c"), {group});
+    hostDb().Execute(QStringLiteral("update Users set LastName = null where HostUserId = ?"), {nameless});
+    hostDb().Execute(QStringLiteral("update Users set MiddleName = 'Ab' where HostUserId = ?"), {able});
+    hostDb().Execute(QStringLiteral("update Users set MiddleName = 'ac' where HostUserId = ?"), {baker});
+    struct Case {
+        int sortKey;   // 0 the last name, 1 the first, 2 the middle name
+        controls::ListSortOrder order;
+        QVector<int32_t> persons;
+    } cases[] = {
+        {0, controls::lvwAscending, {nameless, able, bird, baker, bakerToo, zed}},
+        {0, controls::lvwDescending, {zed, bakerToo, baker, bird, able, nameless}},
+        {1, controls::lvwAscending, {able, bakerToo, bird, baker, nameless, zed}},
+        {2, controls::lvwAscending, {bird, able, baker, bakerToo, nameless, zed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("sort key %1 order %2").arg(c.sortKey).arg(int(c.order)).toStdString());
+        list->setSortKey(c.sortKey);
+        list->setSortOrder(c.order);
+        for (int refill = 0; refill < 2; ++refill) {
+            fill(QStringLiteral("PG%1").arg(group), true);
+            EXPECT_EQ(tagsOf(*list), c.persons) << refill;
+        }
+    }
+}
+
 TEST_F(PeopleListTest, FieldColumnsTakeTheCaptionsOfFieldsOneToFourteen)
 {
     auto& headers = list->ColumnHeaders();

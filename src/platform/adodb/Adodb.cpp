@@ -566,6 +566,7 @@ QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
 {
     checkSession();
     if (engine != Engine::PostgreSQL || depth == 0) return exec(sql, params, true);
+    if (levelOwnsFailures > 0 && depth >= levelOwnsFailures) return exec(sql, params, false);
 
     // Inside a transaction each statement has its savepoint, so that its failure undoes only itself.
     // The rows are fetched at once here, as the savepoint is released right after the statement.
@@ -720,6 +721,24 @@ QVariant Connection::ExecuteScalar(const QString& sql, const QVariantList& param
     }
     d->recycle(std::move(q));
     return v;
+}
+
+QVector<QVariantList> Connection::ExecuteRows(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = d->run(sql, params);
+    QVector<QVariantList> rows;
+    const int n = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            row.append(v.isNull() ? QVariant() : v);
+        }
+        rows.append(std::move(row));
+    }
+    d->recycle(std::move(q));
+    return rows;
 }
 
 Recordset Connection::ExecuteProcedure(const QString& name, const QVariantList& args)
@@ -887,6 +906,16 @@ Recordset Command::Execute()
 
     const int outer = conn.TransactionDepth();
     conn.BeginTrans();
+    // Any error out of the procedure rolls its whole level back below, so its statements need no
+    // savepoint of their own (on PostgreSQL two round trips each). A level the caller already holds so
+    // stays as it is.
+    const int ownedBefore = conn.d->levelOwnsFailures;
+    if (ownedBefore == 0) conn.d->levelOwnsFailures = conn.TransactionDepth();
+    struct RestoreOwner {
+        Connection::Impl& d;
+        int before;
+        ~RestoreOwner() { d.levelOwnsFailures = before; }
+    } restoreOwner{*conn.d, ownedBefore};
     try {
         ProcedureCall call{conn, Parameters};
         Recordset result = fn(call);

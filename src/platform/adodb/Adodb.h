@@ -119,6 +119,9 @@ public:
     QVariant ExecuteScalar(const QString& sql, const QVariantList& params = {});
     // Runs a registered stored procedure with input arguments only.
     Recordset ExecuteProcedure(const QString& name, const QVariantList& args = {});
+    // Runs a statement that returns rows and reads them all at once, by position (a NULL reads as a null
+    // QVariant). The prepared statement is kept for the next call with the same text.
+    QVector<QVariantList> ExecuteRows(const QString& sql, const QVariantList& params = {});
     // Runs a statement that returns rows for a bulk read (see RowStream), with `?` placeholders bound
     // in order as Execute binds them. Its failures raise as Execute's do.
     std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});

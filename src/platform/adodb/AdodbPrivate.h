@@ -51,6 +51,9 @@ struct Connection::Impl {
     Engine engine = Engine::None;
     bool open = false;
     int depth = 0;              // transactions begun and not ended; above 1 they are savepoints
+    // From this depth on (0: none) a failed statement fails the whole level it runs in, which its owner
+    // rolls back (a stored procedure's): PostgreSQL statements there run without their own savepoint.
+    int levelOwnsFailures = 0;
     QString activeRole;
     // SQLite: the file was opened read-only (it could not be written at the time) or failed as a file;
     // the next statement outside a transaction opens it afresh, so that once it can be written again

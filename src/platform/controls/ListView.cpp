@@ -123,8 +123,12 @@ struct ListView::Impl {
     detail::ListWidget* view = nullptr;
 
     std::vector<std::shared_ptr<RowData>> rows;   // list order; the tail beyond `published` is not yet in the model
-    // Rows of the last Clear that nothing else refers to, for a ListRowsBuilder to write its rows into.
+    // Rows of the last Clear that nothing else refers to, for a ListRowsBuilder to write its rows into,
+    // taken from spareNext on in the order of their memory: a sorted list holds its rows scattered over
+    // the memory they were made in, and a refill that wrote them in list order would wait on memory at
+    // every row.
     std::vector<std::shared_ptr<RowData>> spare;
+    size_t spareNext = 0;
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
     bool flushQueued = false;
@@ -238,6 +242,19 @@ struct ListView::Impl {
         const int n = static_cast<int>(rows.size());
         if (n == 0) return;
         renumber();
+        const bool down = sortOrder == lvwDescending;
+        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and
+        // no keys are built for them.
+        bool inOrder = true;
+        for (int i = 1; i < n && inOrder; ++i) {
+            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]),
+                                        sortText(*rows[static_cast<size_t>(i)]));
+            inOrder = down ? c >= 0 : c <= 0;
+        }
+        if (inOrder) {
+            updateSortIndicator();
+            return;
+        }
 
         // Sort compact keys, not the rows: the first twelve folded characters decide most comparisons
         // without touching the texts, which matters at 100,000 rows.
@@ -259,18 +276,6 @@ struct ListView::Impl {
             return foldedCompare(*a.text, *b.text) < 0;
         };
         auto descending = [&ascending](const Key& a, const Key& b) { return ascending(b, a); };
-        const bool down = sortOrder == lvwDescending;
-        // Rows already in order (the query read them so) stay as they are: nothing moves.
-        bool inOrder = true;
-        for (int i = 1; i < n && inOrder; ++i) {
-            const Key& a = keys[static_cast<size_t>(i - 1)];
-            const Key& b = keys[static_cast<size_t>(i)];
-            inOrder = !(down ? descending(b, a) : ascending(b, a));
-        }
-       if (inOrder) {
-            updateSortIndicator();
-            return;
-        }
 
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
@@ -471,11 +476,14 @@ struct ListView::Impl {
         model->beginResetModel();
         releaseRows(std::move(spare));
         spare.clear();
+        spareNext = 0;
         spare.reserve(rows.size());
         for (auto& r : rows) {
             r->owner = nullptr;
             if (r.use_count() == 1) spare.push_back(std::move(r));
         }
+        std::sort(spare.begin(), spare.end(),
+                  [](const auto& a, const auto& b) { return std::less<RowData*>()(a.get(), b.get()); });
         rows.clear();
         byKey.clear();
         dropTagIndex();
@@ -1406,12 +1414,12 @@ ListRowsBuilder::~ListRowsBuilder() = default;
 int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVariant& smallIcon)
 {
     auto& spare = list_.d->spare;
+    auto& next = list_.d->spareNext;
     std::shared_ptr<RowData> row;
-    if (spare.empty()) {
+    if (next >= spare.size()) {
         row = std::make_shared<RowData>();
     } else {
-        row = std::move(spare.back());
-        spare.pop_back();
+        row = std::move(spare[next++]);
         // A fresh row in every respect but the memory of its texts.
         RowData& r = *row;
         r.pos = 0;
@@ -1457,6 +1465,7 @@ void ListRowsBuilder::commit()
     // Rows of the last Clear left over go now, on the worker when there are many.
     releaseRows(std::move(d->spare));
     d->spare.clear();
+    d->spareNext = 0;
     if (d->dirtyFrom == count) d->dirtyFrom = static_cast<int>(d->rows.size());
     // As appended rows do: they reach the view at the end of the update lock or once control returns
     // to the event loop, and a sorted list shown as it is takes them in order at once.
