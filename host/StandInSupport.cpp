@@ -47,11 +47,11 @@ int16_t StandInCredentialSupport::CountVorkaCodeUsers(int32_t credentialId, int1
     if (code.isEmpty()) return 0;
     // "+IsTemplate" keeps the template flag out of index choice: the code's own index finds its few rows,
     // where the flag's index would walk every credential.
-    // One value: the prepared statement is kept for the next call (a batch asks once per card).
-    const QVariant n = db().ExecuteScalar(QStringLiteral("select count(*) from UserCredentials where VorkaCode = ?"
-                                                         " and CredentialId <> ? and +IsTemplate = 0"),
-                                          {code, credentialId});
-    return int16_t(qMin(n.toInt(), 32767));
+    // Read by value through a kept statement (a batch asks once per card).
+    const QVector<QVariantList> n = db().ExecuteRows(QStringLiteral("select count(*) from UserCredentials where VorkaCode = ?"
+                                                                    " and CredentialId <> ? and +IsTemplate = 0"),
+                                                     {code, credentialId});
+    return int16_t(qMin(n.isEmpty() ? 0 : n[0].value(0).toInt(), 32767));
 }
 
 bool StandInCredentialSupport::CheckBeforeSave(int32_t credentialId, int16_t idf, const QString& vorkaCode, const QString&,

@@ -42,52 +42,6 @@ QString copiedColumns(adodb::Connection& c)
     return lists.insert(key, copied.join(QStringLiteral(", "))).value();
 }
 
-// SQLite copies the rows an INSERT … SELECT reads from its own target table through a temporary table,
-// made and dropped again on every call, which costs more than the copy (a batch makes thousands of
-// credentials in a row). There the template's rows are read first and written back by value: the same
-// rows, in the same order. The new credential's id, or 0 when there is no such template.
-int32_t copyByValue(adodb::Connection& c, int32_t fromId, const QString& list, const QVariantList& own)
-{
-    const QVector<QVariantList> found = c.ExecuteRows(
-        QStringLiteral("select LinkNew, %1 from UserCredentials where CredentialId = ? and IsTemplate = 1").arg(list), {fromId});
-    if (found.isEmpty()) return 0;
-    const bool linkNew = found[0][0].toInt() != 0;
-    QVariantList values = found[0].mid(1);
-    values << own << 0 << 0 << fromId << (linkNew ? 1 : 0) << (linkNew ? fromId : 0) << 0 << 0 << 0 << 0;
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < values.size(); ++i) marks += QStringLiteral(", ?");
-    const int32_t id = c.ExecuteScalar(QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData,"
-                                                      " HostCardStamp, IsTemplate, IsDefaultTemplate, TemplateID, IsLinked,"
-                                                      " LinkedTemplateId, LinkNew, IssueControlCount, PrintControlCount,"
-                                                      " PrintControlAttempts) values (%2) returning CredentialId")
-                                           .arg(list, marks),
-                                       values)
-                           .toInt();
-    // The functions by id, each with its controller rows (none: a function without controllers).
-    const QVector<QVariantList> rows = c.ExecuteRows(QStringLiteral("select f.CredentialFunctionId, f.Function, f.HostZone, f.MasterDoorGroupID,"
-                                              " p.CredentialFunctionId, p.ControllerID, p.Zone, p.EntryFlags, p.DeadmanTime"
-                                              " from UserCredentialFunctions f left join PanelCredentials p"
-                                              " on p.CredentialFunctionId = f.CredentialFunctionId"
-                                              " where f.CredentialId = ? order by f.CredentialFunctionId, p.ControllerID"),
-                               {fromId});
-    QVariant templateFunction;
-    int32_t newFunction = 0;
-    for (const QVariantList& row : rows) {
-        if (row[0] != templateFunction) {
-            templateFunction = row[0];
-            newFunction = c.ExecuteScalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone,"
-                                                         " MasterDoorGroupID) values (?, ?, ?, ?) returning CredentialFunctionId"),
-                                          {id, row[1], row[2], row[3]})
-                              .toInt();
-        }
-        if (row[4].isNull()) continue;   // no controller rows
-        c.Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"
-                                 " values (?, ?, ?, ?, ?)"),
-                  {newFunction, row[5], row[6], row[7], row[8]});
-    }
-    return id;
-}
-
 // qrv_CreateUserCredentialFromTemplate(FromId, NewId out, HostUserId, KPCode, VorkaCode, CardData, CardRef):
 // a new credential with the template's settings, functions and controller rows, owned by HostUserId, with
 // the codes given (the card reference is the card's stamp). It is linked to the template when the
@@ -99,36 +53,50 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     call.setOutput(1, 0);
     const QString list = copiedColumns(c);
     auto text = [&](int i) { return QVariant(sql::storedText(call.arg(i).toString())); };
-    if (c.engine() == adodb::Engine::SQLite) {
-        const int32_t id = copyByValue(c, fromId, list, {call.arg(2).toInt(), text(3), text(4), text(5), text(6)});
-        call.setOutput(1, id);
-        return adodb::Recordset();
-    }
-    const QVariant newId = c.ExecuteScalar(
+    // The copies are INSERT … SELECTs (see Connection::InsertSelect): four statements whatever the template holds.
+    const QVector<QVariant> made = c.InsertSelect(
         QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
                        " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
-                       " IssueControlCount, PrintControlCount, PrintControlAttempts)"
-                       " select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
-                       " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
-                       " from UserCredentials where CredentialId = ? and IsTemplate = 1 returning CredentialId")
+                       " IssueControlCount, PrintControlCount, PrintControlAttempts)")
             .arg(list),
-        {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId});
-    if (newId.isNull()) return adodb::Recordset();   // no such template
-    const int32_t id = newId.toInt();
-    // The functions and their controller rows in two statements, whatever their number: the new functions
-    // are inserted in the template's order, so the n-th function of each (by id) is a pair.
-    c.Execute(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"
-                             " select ?, Function, HostZone, MasterDoorGroupID from UserCredentialFunctions"
-                             " where CredentialId = ? order by CredentialFunctionId"),
-              {id, fromId});
-    c.Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"
-                             " select n.CredentialFunctionId, p.ControllerID, p.Zone, p.EntryFlags, p.DeadmanTime"
-                             " from (select CredentialFunctionId, row_number() over (order by CredentialFunctionId) as k"
-                             " from UserCredentialFunctions where CredentialId = ?) n"
-                             " inner join (select CredentialFunctionId, row_number() over (order by CredentialFunctionId) as k"
-                             " from UserCredentialFunctions where CredentialId = ?) t on t.k = n.k"
-                             " inner join PanelCredentials p on p.CredentialFunctionId = t.CredentialFunctionId"),
-              {id, fromId});
+        QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
+                       " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
+                       " from UserCredentials where CredentialId = ? and IsTemplate = 1")
+            .arg(list),
+        {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId}, QStringLiteral("CredentialId"));
+    if (made.isEmpty() || made[0].isNull()) return adodb::Recordset();   // no such template
+    const int32_t id = made[0].toInt();
+    // The template's functions by id; the new ones are inserted in that order, so the n-th new function
+    // (its id answered n-th) takes the n-th one's controller rows.
+    const QVector<QVariantList> from = c.ExecuteRows(
+        QStringLiteral("select CredentialFunctionId from UserCredentialFunctions where CredentialId = ? order by CredentialFunctionId"),
+        {fromId});
+    if (!from.isEmpty()) {
+        const QVector<QVariant> functions = c.InsertSelect(
+            QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"),
+            QStringLiteral("select ?, Function, HostZone, MasterDoorGroupID from UserCredentialFunctions"
+                           " where CredentialId = ? order by CredentialFunctionId"),
+            {id, fromId}, QStringLiteral("CredentialFunctionId"));
+        // Another workstation changed the template's functions in between: nothing of the copy is kept.
+        if (functions.size() != from.size())
+            throw platform::ComError(platform::errnum::DatabaseError,
+                                     QStringLiteral("The functions of the credential template changed while they were copied."),
+                                     QStringLiteral("qrv_CreateUserCredentialFromTemplate"));
+        QString newFunction = QStringLiteral("case f.CredentialFunctionId");
+        QVariantList params;
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            newFunction += QStringLiteral(" when ? then cast(? as integer)");
+            params << from[i][0] << functions[i];
+        }
+        newFunction += QStringLiteral(" end");
+        params << fromId;
+        c.InsertSelect(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"),
+                       QStringLiteral("select %1, p.ControllerID, p.Zone, p.EntryFlags, p.DeadmanTime from UserCredentialFunctions f"
+                                      " inner join PanelCredentials p on p.CredentialFunctionId = f.CredentialFunctionId"
+                                      " where f.CredentialId = ? order by f.CredentialFunctionId, p.ControllerID")
+                           .arg(newFunction),
+                       params);
+    }
     call.setOutput(1, id);
     return adodb::Recordset();
 }

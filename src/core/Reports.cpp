@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
-#include <QTextStream>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +31,25 @@ TraceState& trace()
     return state;
 }
 
+// The time of an entry: the system's short date and long time. Worked out again only when the second
+// or the locale changes (a batch writes entries by the thousand; the local time costs a look at the
+// time zone each time), and always when the time format shows parts of a second.
 QString traceLineTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    static struct {
+        qint64 second = -1;
+        QString locale;
+        QString text;
+    } last;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    const QString name = locale.name();
+    if (second == last.second && name == last.locale) return last.text;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString text = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    const bool bySecond = !locale.timeFormat(QLocale::LongFormat).contains(QLatin1Char('z'));
+    last = {bySecond ? now.toSecsSinceEpoch() : -1, name, text};
+    return text;
 }
 
 // The hidden window that passes one audit event to the host a moment after it was asked for.
@@ -125,17 +142,27 @@ void WriteTraceLines(const QStringList& lines)
         state.started = true;
         QFile::remove(path);   // a missing file is no error
     }
-    QFile file(path);
     QString error;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        QTextStream out(&file);
-        const QString time = traceLineTime();
-        for (const QString& text : lines) out << time << ": " << text << '\n';
-        out.flush();
-        if (out.status() != QTextStream::Ok) error = file.errorString();
-        file.close();
+    // Opened, appended to and closed for every call, so that a file moved or removed in between is
+    // started afresh; straight through the system, without a QFile's work per call.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const QByteArray time = traceLineTime().toUtf8();
+        QByteArray out;
+        for (const QString& text : lines) out += time + ": " + text.toUtf8() + '\n';
+        qsizetype written = 0;
+        while (written < out.size()) {
+            const ssize_t n = ::write(fd, out.constData() + written, size_t(out.size() - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = qt_error_string(errno);
+                break;
+            }
+            written += n;
+        }
+        ::close(fd);
     } else {
-        error = file.errorString();
+        error = qt_error_string(errno);
     }
     // Every entry is tried; the operator hears of an unwritable trace file once per process.
     if (!error.isEmpty() && !state.failureShown) {

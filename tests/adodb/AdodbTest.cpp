@@ -180,6 +180,57 @@ TEST_F(AdodbTest, WritesInsideALoopOverRowsLeaveTheLoopIntact)
     EXPECT_EQ(conn->ExecuteScalar("select count(*) from people where note = 'seen'").toInt(), 4);
 }
 
+// Copies within one table (which SQLite writes by value): the copies hold the values of every kind as
+// they were, in the select's order, and a copy that fails part way stores none of its rows.
+TEST_F(AdodbTest, InsertSelectCopiesRowsOfItsOwnTableAllOrNone)
+{
+    conn->Execute("create table kinds (id integer primary key, grp integer, n integer, t text, r " +
+                  QString(db.isPostgres() ? "double precision" : "real") + ", by " + QString(db.isPostgres() ? "bytea" : "blob") + ")");
+    const QByteArray bytes("\x00\x01\xff'", 4);
+    conn->Execute("insert into kinds (id, grp, n, t, r, by) values (1, 1, 42, ?, 2.5, ?)", {QString("Ölund"), bytes});
+    conn->Execute("insert into kinds (id, grp, n, t, r, by) values (2, 1, null, '', null, null)");
+    conn->Execute("insert into kinds (id, grp, n, t, r, by) values (3, 2, 7, 'other', 0, null)");
+    auto row = [&](int id) {
+        QStringList out;
+        Recordset rs = conn->Execute("select grp, n, t, r, by from kinds where id = ?", {id});
+        if (rs.EOF_()) return out;
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            const QVariant v = rs.Fields(i);
+            out << (v.isNull() ? QStringLiteral("NULL") : QString::fromLatin1(v.typeName()) + ':' + v.toString());
+        }
+        return out;
+    };
+    const QString into = "insert into kinds (id, grp, n, t, r, by)";
+    auto copyOfGroup = [&](const QString& newId, int fromGroup) {
+        return conn->InsertSelect(into, "select " + newId + ", grp + 10, n, t, r, by from kinds where grp = ? order by id desc",
+                                  {fromGroup}, "id");
+    };
+
+    EXPECT_EQ(copyOfGroup("id + 10", 1), (QVector<QVariant>{12, 11}));
+    for (int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        QStringList copied = row(id + 10);
+        ASSERT_EQ(copied.size(), 5);
+        EXPECT_EQ(copied.mid(1), row(id).mid(1));
+    }
+    EXPECT_TRUE(copyOfGroup("id + 10", 99).isEmpty());
+    EXPECT_TRUE(conn->InsertSelect(into, "select id + 20, grp, n, t, r, by from kinds where id = ?", {3}).isEmpty());
+    EXPECT_EQ(row(23), row(3));
+
+    // The second row's key is taken: the first row is not kept either, on its own or in the caller's
+    // transaction, which goes on.
+    const int before = count("kinds");
+    EXPECT_EQ(errorOf([&] { copyOfGroup("case when id = 2 then 30 else 11 end", 1); }), errnum::DatabaseError);
+    EXPECT_EQ(count("kinds"), before);
+    conn->BeginTrans();
+    conn->Execute("insert into kinds (id, grp) values (40, 4)");
+    EXPECT_EQ(errorOf([&] { copyOfGroup("case when id = 2 then 30 else 11 end", 1); }), errnum::DatabaseError);
+    EXPECT_EQ(copyOfGroup("id + 40", 4), QVector<QVariant>{80});
+    conn->CommitTrans();
+    EXPECT_EQ(count("kinds"), before + 2);
+    EXPECT_TRUE(row(30).isEmpty());
+}
+
 TEST_F(AdodbTest, ClosingAnOpenTransactionUndoesIt)
 {
     makeTable();

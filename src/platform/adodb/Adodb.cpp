@@ -212,7 +212,8 @@ QSqlDatabase openDatabase(const QString& name, const ConnectionString& cs, const
             throw ComError(ConnectionFailure, text, source);
         }
         // The first statement also proves the file is a database.
-        const char* pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=OFF", "PRAGMA case_sensitive_like=ON"};
+        const char* pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=OFF", "PRAGMA case_sensitive_like=ON",
+                                 "PRAGMA temp_store=MEMORY"};
         for (const char* p : pragmas) {
             QSqlQuery q(db);
             if (!q.exec(QString::fromLatin1(p))) {
@@ -478,7 +479,7 @@ bool changesSchema(const QString& sql)
 QSqlQuery Connection::Impl::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     if (params.isEmpty()) {
-        if (changesSchema(sql)) statements.clear();
+        if (changesSchema(sql)) dropStatements();
         QSqlQuery q(db);
         q.setForwardOnly(forwardOnly);
         if (!q.exec(sql)) raise(q.lastError());
@@ -531,7 +532,7 @@ void Connection::Impl::reopenSqliteIfWanted()
         return;
     }
     materialiseRecordsets();
-    statements.clear();
+    dropStatements();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -573,15 +574,20 @@ QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
     return inStatementSavepoint([&] { return exec(sql, params, false); });
 }
 
-QSqlQuery Connection::Impl::control(const QString& sql)
+void Connection::Impl::control(const QString& sql)
 {
     checkSession();
-    return exec(sql, {}, true);
+    if (engine == Engine::SQLite) {
+        // Parsed once per session: a procedure's savepoint and release come with every call.
+        sqliteRun(sqliteStatement(sql));
+        return;
+    }
+    exec(sql, {}, true).finish();
 }
 
 void Connection::Impl::closeDatabase()
 {
-    statements.clear();
+    dropStatements();
     releaseRecordsets();
     if (db.isValid()) {
         db.close();
@@ -725,6 +731,10 @@ QVariant Connection::ExecuteScalar(const QString& sql, const QVariantList& param
 
 QVector<QVariantList> Connection::ExecuteRows(const QString& sql, const QVariantList& params)
 {
+    if (d->engine == Engine::SQLite && !changesSchema(sql)) {
+        d->checkSession();
+        return d->sqliteRows(sql, params);
+    }
     QSqlQuery q = d->run(sql, params);
     QVector<QVariantList> rows;
     const int n = q.record().count();
@@ -758,9 +768,9 @@ void Connection::BeginTrans()
     // has read by then is refused at once instead of waiting for the busy timeout. Taking the lock at
     // the start makes a second workstation's save wait its turn.
     if (d->depth == 0)
-        d->control(d->engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).finish();
+        d->control(d->engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
-        d->control(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth)).finish();
+        d->control(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth));
     ++d->depth;
 }
 
@@ -781,12 +791,12 @@ void Connection::CommitTrans()
         try {
             // A transaction the server has abandoned would "commit" as a rollback without a word.
             if (PGconn* conn = pgHandle(d->db); conn && PQtransactionStatus(conn) == PQTRANS_INERROR) {
-                d->control(QStringLiteral("ROLLBACK")).finish();
+                d->control(QStringLiteral("ROLLBACK"));
                 throw ComError(DatabaseError,
                                QStringLiteral("The transaction was rolled back because a statement in it failed."),
                                sourceName(d->engine));
             }
-            d->control(QStringLiteral("COMMIT")).finish();
+            d->control(QStringLiteral("COMMIT"));
         } catch (...) {
             d->runAfterEnd();
             throw;
@@ -808,7 +818,7 @@ void Connection::CommitTrans()
         d->runAfterEnd();
     }
     else {
-        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
+        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level));
         if (d->afterCommit.size() > size_t(level)) {
             auto released = std::move(d->afterCommit[size_t(level)]);
             d->afterCommit.resize(size_t(level));
@@ -827,15 +837,15 @@ void Connection::RollbackTrans()
     if (d->afterCommit.size() > size_t(level)) d->afterCommit.resize(size_t(level));
     if (level == 0) {
         try {
-            d->control(QStringLiteral("ROLLBACK")).finish();
+            d->control(QStringLiteral("ROLLBACK"));
         } catch (...) {
             d->runAfterEnd();
             throw;
         }
         d->runAfterEnd();
     } else {
-        d->control(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level)).finish();
-        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level)).finish();
+        d->control(QStringLiteral("ROLLBACK TO SAVEPOINT adodb_sp%1").arg(level));
+        d->control(QStringLiteral("RELEASE SAVEPOINT adodb_sp%1").arg(level));
     }
 }
 

@@ -120,8 +120,17 @@ public:
     // Runs a registered stored procedure with input arguments only.
     Recordset ExecuteProcedure(const QString& name, const QVariantList& args = {});
     // Runs a statement that returns rows and reads them all at once, by position (a NULL reads as a null
-    // QVariant). The prepared statement is kept for the next call with the same text.
+    // QVariant). The prepared statement is kept for the next call with the same text; on SQLite it runs
+    // through the engine's own library, without Qt Sql's work per statement and value.
     QVector<QVariantList> ExecuteRows(const QString& sql, const QVariantList& params = {});
+    // Runs `insert` (an INSERT INTO … (columns) without its rows) with the rows `select` gives, as one
+    // INSERT … SELECT, and answers the `returning` expression of each row inserted, in order (none when it
+    // is empty). `?` placeholders are the select's, bound in order. SQLite runs an INSERT … SELECT that reads
+    // its own target table through a temporary table made and dropped on every call; there the rows are
+    // read first and inserted by value, through statements prepared once for the session. All or none of
+    // the rows are stored, as with one statement.
+    QVector<QVariant> InsertSelect(const QString& insert, const QString& select, const QVariantList& params = {},
+                                   const QString& returning = {});
     // Runs a statement that returns rows for a bulk read (see RowStream), with `?` placeholders bound
     // in order as Execute binds them. Its failures raise as Execute's do.
     std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});

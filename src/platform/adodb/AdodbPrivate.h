@@ -13,6 +13,7 @@
 struct pg_conn;
 using PGconn = pg_conn;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace adodb {
 
@@ -84,7 +85,7 @@ struct Connection::Impl {
     // Runs one statement on the session, raising on failure; answers the query positioned before its rows.
     QSqlQuery run(const QString& sql, const QVariantList& params);
     // Runs a transaction statement (BEGIN, COMMIT, SAVEPOINT …) as it is.
-    QSqlQuery control(const QString& sql);
+    void control(const QString& sql);
     void checkSession();
     QSqlQuery exec(const QString& sql, const QVariantList& params, bool forwardOnly);
     // Runs a statement of an open PostgreSQL transaction under its own savepoint (see run()).
@@ -95,8 +96,29 @@ struct Connection::Impl {
     // recycle() once its rows are read; one that failed or still feeds a recordset is not kept.
     QHash<QString, QSqlQuery> statements;
     void recycle(QSqlQuery&& q);
+    // SQLite statements run through the engine's own library, prepared once and kept by their text: the
+    // transaction statements (a stored procedure's savepoint and its release come per call) and the
+    // two halves of an InsertSelect. Dropped with the Qt ones.
+    QHash<QString, sqlite3_stmt*> sqliteStatements;
+    sqlite3_stmt* sqliteStatement(const QString& sql);
+    // Steps a kept statement to its end (its rows unread), resets it and raises on failure.
+    void sqliteRun(sqlite3_stmt* statement);
+    // Raises the error SQLite gave for the last call on this session.
+    [[noreturn]] void raiseSqlite(int code) const;
+    // Binds the values in order; a count other than the statement's placeholders raises.
+    void bindAll(sqlite3_stmt* statement, const QVariantList& params);
+    // Every row of a kept statement, by position, as Qt Sql reads them (a NULL as a null QVariant).
+    QVector<QVariantList> sqliteRows(const QString& sql, const QVariantList& params);
+    QVector<QVariant> sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
+                                         const QString& returning);
+    // Forgets every kept statement, Qt's and SQLite's own (before a close, a reopen or a schema change).
+    void dropStatements();
     void closeDatabase();
 };
+
+// Binds one value to an SQLite statement (1-based), in the form Qt Sql would store it; answers
+// SQLite's result code.
+int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value);
 
 // PostgreSQL abandons the whole transaction when one statement in it fails; SQLite undoes only that
 // statement and lets the transaction go on. A savepoint around each statement gives PostgreSQL the same

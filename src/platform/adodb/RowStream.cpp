@@ -13,17 +13,6 @@ namespace adodb {
 
 namespace {
 
-bool isWholeNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------- SQLite
 
 class SqliteStream : public RowStream {
@@ -71,18 +60,8 @@ public:
 private:
     void bind(const QVariantList& params)
     {
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant v = bindable(params[i]);
-            int rc;
-            if (v.isNull()) rc = sqlite3_bind_null(stmt_, i + 1);
-            else if (isWholeNumber(v)) rc = sqlite3_bind_int64(stmt_, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
-            else {
-                const QByteArray value = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            }
-            if (rc != SQLITE_OK) fail();
-        }
+        for (int i = 0; i < params.size(); ++i)
+            if (bindSqlite(stmt_, i + 1, params[i]) != SQLITE_OK) fail();
     }
 
     [[noreturn]] void fail()

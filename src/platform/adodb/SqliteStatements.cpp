@@ -1,0 +1,238 @@
+// SQLite statements run through the engine's own library and kept prepared per session, and the
+// INSERT … SELECT that SQLite would otherwise run through a temporary table.
+#include "platform/adodb/AdodbPrivate.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace adodb {
+
+namespace {
+
+constexpr qsizetype kKeptSqliteStatements = 64;
+
+bool isWholeNumber(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant valueOf(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                          sqlite3_column_bytes(statement, column)));
+    }
+}
+
+// A kept statement goes back ready for its next run, whichever way its use ends.
+struct ResetOnExit {
+    sqlite3_stmt* statement;   // none: kept as it is
+    ~ResetOnExit()
+    {
+        if (!statement) return;
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+// The values of rows read before they are written: a read still stepping through the table it
+// inserts into could meet its own new rows.
+struct HeldValues {
+    std::vector<sqlite3_value*> values;
+    ~HeldValues()
+    {
+        for (sqlite3_value* v : values) sqlite3_value_free(v);
+    }
+};
+
+} // namespace
+
+int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    const QVariant v = bindable(value);
+    if (v.isNull()) return sqlite3_bind_null(statement, index);
+    const int type = v.typeId();
+    if (isWholeNumber(type)) return sqlite3_bind_int64(statement, index, v.toLongLong());
+    if (type == QMetaType::Double || type == QMetaType::Float) return sqlite3_bind_double(statement, index, v.toDouble());
+    if (type == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    const QByteArray text = v.toString().toUtf8();
+    return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void Connection::Impl::raiseSqlite(int code) const
+{
+    sqlite3* handle = sqliteHandle(db);
+    const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString();
+    raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
+}
+
+sqlite3_stmt* Connection::Impl::sqliteStatement(const QString& sql)
+{
+    if (auto kept = sqliteStatements.constFind(sql); kept != sqliteStatements.constEnd()) return kept.value();
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) requireOpen();
+    if (sqliteStatements.size() >= kKeptSqliteStatements) {
+        for (sqlite3_stmt* s : std::as_const(sqliteStatements)) sqlite3_finalize(s);
+        sqliteStatements.clear();
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        raiseSqlite(rc);
+    }
+    sqliteStatements.insert(sql, statement);
+    return statement;
+}
+
+void Connection::Impl::sqliteRun(sqlite3_stmt* statement)
+{
+    ResetOnExit reset{statement};
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) raiseSqlite(rc);
+}
+
+void Connection::Impl::dropStatements()
+{
+    statements.clear();
+    for (sqlite3_stmt* s : std::as_const(sqliteStatements)) sqlite3_finalize(s);
+    sqliteStatements.clear();
+}
+
+QVector<QVariantList> Connection::Impl::sqliteRows(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* statement = sqliteStatement(sql);
+    ResetOnExit reset{statement};
+    bindAll(statement, params);
+    QVector<QVariantList> rows;
+    const int columns = sqlite3_column_count(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) row.append(valueOf(statement, c));
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) raiseSqlite(rc);
+    return rows;
+}
+
+void Connection::Impl::bindAll(sqlite3_stmt* statement, const QVariantList& params)
+{
+    if (sqlite3_bind_parameter_count(statement) != params.size())
+        raise(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()));
+    for (int i = 0; i < params.size(); ++i)
+        if (const int rc = bindSqlite(statement, i + 1, params[i]); rc != SQLITE_OK) raiseSqlite(rc);
+}
+
+QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
+                                                       const QString& returning)
+{
+    sqlite3_stmt* reader = sqliteStatement(select);
+    ResetOnExit resetReader{reader};
+    bindAll(reader, params);
+    const int columns = sqlite3_column_count(reader);
+    QString sql = insert + QStringLiteral(" values (?");
+    for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+    if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning;
+    sqlite3_stmt* writer = sqliteStatement(sql);
+    QVector<QVariant> answers;
+    auto bindRow = [&](auto valueAt) {
+        for (int c = 0; c < columns; ++c)
+            if (const int rc = sqlite3_bind_value(writer, c + 1, valueAt(c)); rc != SQLITE_OK) raiseSqlite(rc);
+    };
+    auto writeRow = [&] {
+        ResetOnExit reset{writer};
+        int rc;
+        while ((rc = sqlite3_step(writer)) == SQLITE_ROW) answers.append(valueOf(writer, 0));
+        if (rc != SQLITE_DONE) raiseSqlite(rc);
+    };
+    int rc = sqlite3_step(reader);
+    if (rc == SQLITE_DONE) return answers;
+    if (rc != SQLITE_ROW) raiseSqlite(rc);
+    // The first row goes into the insert's values (copies) at once; any further ones are held. Nothing is
+    // written before the read has ended: a read still stepping through the table it inserts into could
+    // meet its own new rows.
+    {
+        ResetOnExit resetWriter{writer};
+        bindRow([&](int c) { return sqlite3_column_value(reader, c); });
+        resetWriter.statement = nullptr;
+    }
+    HeldValues held;
+    while ((rc = sqlite3_step(reader)) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(reader, c));
+            if (!v) {
+                sqlite3_clear_bindings(writer);
+                raiseSqlite(SQLITE_NOMEM);
+            }
+            held.values.push_back(v);
+        }
+    if (rc != SQLITE_DONE) {
+        sqlite3_clear_bindings(writer);
+        raiseSqlite(rc);
+    }
+    sqlite3_reset(reader);
+    writeRow();
+    for (size_t first = 0; first < held.values.size(); first += size_t(columns)) {
+        bindRow([&](int c) { return held.values[first + size_t(c)]; });
+        writeRow();
+    }
+    return answers;
+}
+
+QVector<QVariant> Connection::InsertSelect(const QString& insert, const QString& select, const QVariantList& params,
+                                           const QString& returning)
+{
+    if (d->engine != Engine::SQLite) {
+        QString sql = insert + QLatin1Char(' ') + select;
+        if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning;
+        QVector<QVariant> answers;
+        for (const QVariantList& row : ExecuteRows(sql, params)) answers.append(row.value(0));
+        return answers;
+    }
+    d->checkSession();
+    // Inside a level that is undone as a whole on any failure (a stored procedure's) the rows need no
+    // level of their own; anywhere else they are stored all or none, as one statement would be.
+    if (d->levelOwnsFailures > 0 && d->depth >= d->levelOwnsFailures) return d->sqliteInsertSelect(insert, select, params, returning);
+    const int outer = d->depth;
+    BeginTrans();
+    try {
+        QVector<QVariant> answers = d->sqliteInsertSelect(insert, select, params, returning);
+        CommitTrans();
+        return answers;
+    } catch (...) {
+        try {
+            if (d->depth > outer) RollbackTrans();
+        } catch (const ComError&) {
+        }
+        throw;
+    }
+}
+
+} // namespace adodb
