@@ -100,7 +100,8 @@ struct Connection::Impl {
     // transaction statements (a stored procedure's savepoint and its release come per call) and the
     // two halves of an InsertSelect. Dropped with the Qt ones.
     QHash<QString, sqlite3_stmt*> sqliteStatements;
-    sqlite3_stmt* sqliteStatement(const QString& sql);
+    // The kept statement for the text, prepared now when there is none; `inUse` survives the making of room.
+    sqlite3_stmt* sqliteStatement(const QString& sql, sqlite3_stmt* inUse = nullptr);
     // Steps a kept statement to its end (its rows unread), resets it and raises on failure.
     void sqliteRun(sqlite3_stmt* statement);
     // Raises the error SQLite gave for the last call on this session.

@@ -87,14 +87,21 @@ void Connection::Impl::raiseSqlite(int code) const
     raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
 }
 
-sqlite3_stmt* Connection::Impl::sqliteStatement(const QString& sql)
+sqlite3_stmt* Connection::Impl::sqliteStatement(const QString& sql, sqlite3_stmt* inUse)
 {
     if (auto kept = sqliteStatements.constFind(sql); kept != sqliteStatements.constEnd()) return kept.value();
     sqlite3* handle = sqliteHandle(db);
     if (!handle) requireOpen();
     if (sqliteStatements.size() >= kKeptSqliteStatements) {
-        for (sqlite3_stmt* s : std::as_const(sqliteStatements)) sqlite3_finalize(s);
-        sqliteStatements.clear();
+        // Starts afresh, keeping the statement the caller still holds.
+        for (auto it = sqliteStatements.begin(); it != sqliteStatements.end();) {
+            if (it.value() == inUse) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it.value());
+            it = sqliteStatements.erase(it);
+        }
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
@@ -160,7 +167,7 @@ QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, co
     for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
     sql += QLatin1Char(')');
     if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning;
-    sqlite3_stmt* writer = sqliteStatement(sql);
+    sqlite3_stmt* writer = sqliteStatement(sql, reader);
     QVector<QVariant> answers;
     auto bindRow = [&](auto valueAt) {
         for (int c = 0; c < columns; ++c)
