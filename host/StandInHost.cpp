@@ -358,7 +358,7 @@ void StandInHost::DetailLogEvents(const QVector<hostapi::DetailLogEntry>& entrie
                     params << now << settings_.operatorId << settings_.workstationId << settings_.computerName << e.actionTaken
                            << e.objectType << e.objectId << e.objectName << e.reason;
                 }
-                connection_->Execute(sql, params);
+                connection_->ExecuteNonQuery(sql, params);
             }
             connection_->CommitTrans();
         } catch (...) {

@@ -53,17 +53,23 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     call.setOutput(1, 0);
     const QString list = copiedColumns(c);
     auto text = [&](int i) { return QVariant(sql::storedText(call.arg(i).toString())); };
-    // The copies are INSERT … SELECTs (see Connection::InsertSelect): four statements whatever the template holds.
-    const QVector<QVariant> made = c.InsertSelect(
-        QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
-                       " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
-                       " IssueControlCount, PrintControlCount, PrintControlAttempts)")
-            .arg(list),
-        QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
-                       " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
-                       " from UserCredentials where CredentialId = ? and IsTemplate = 1")
-            .arg(list),
-        {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId}, QStringLiteral("CredentialId"));
+    // The copies are INSERT … SELECTs (see Connection::InsertSelect): four statements whatever the template
+    // holds. The credential's two halves are made once per column list (a batch copies thousands in a row).
+    static QHash<QString, std::pair<QString, QString>> credentialCopies;
+    auto copy = credentialCopies.constFind(list);
+    if (copy == credentialCopies.constEnd())
+        copy = credentialCopies.insert(
+            list, {QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
+                                  " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
+                                  " IssueControlCount, PrintControlCount, PrintControlAttempts)")
+                       .arg(list),
+                   QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
+                                  " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
+                                  " from UserCredentials where CredentialId = ? and IsTemplate = 1")
+                       .arg(list)});
+    const QVector<QVariant> made = c.InsertSelect(copy->first, copy->second,
+                                                  {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId},
+                                                  QStringLiteral("CredentialId"));
     if (made.isEmpty() || made[0].isNull()) return adodb::Recordset();   // no such template
     const int32_t id = made[0].toInt();
     // The template's functions by id; the new ones are inserted in that order, so the n-th new function

@@ -213,6 +213,8 @@ TEST_F(AdodbTest, InsertSelectCopiesRowsOfItsOwnTableAllOrNone)
         ASSERT_EQ(copied.size(), 5);
         EXPECT_EQ(copied.mid(1), row(id).mid(1));
     }
+    // Any expression of the new rows, not only their key.
+    EXPECT_EQ(conn->InsertSelect(into, "select id + 50, grp, n, t, r, by from kinds where id = ?", {1}, "n * 2"), QVector<QVariant>{84});
     EXPECT_TRUE(copyOfGroup("id + 10", 99).isEmpty());
     EXPECT_TRUE(conn->InsertSelect(into, "select id + 20, grp, n, t, r, by from kinds where id = ?", {3}).isEmpty());
     EXPECT_EQ(row(23), row(3));
@@ -228,6 +230,7 @@ TEST_F(AdodbTest, InsertSelectCopiesRowsOfItsOwnTableAllOrNone)
     EXPECT_EQ(copyOfGroup("id + 40", 4), QVector<QVariant>{80});
     conn->CommitTrans();
     EXPECT_EQ(count("kinds"), before + 2);
+    EXPECT_EQ(row(51), row(1));
     EXPECT_TRUE(row(30).isEmpty());
 }
 

@@ -711,6 +711,10 @@ Recordset Connection::Execute(const QString& sql, const QVariantList& params)
 
 int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params)
 {
+    if (d->engine == Engine::SQLite && !changesSchema(sql)) {
+        d->checkSession();
+        return d->sqliteChanges(sql, params);
+    }
     QSqlQuery q = d->run(sql, params);
     const int n = q.numRowsAffected();
     d->recycle(std::move(q));

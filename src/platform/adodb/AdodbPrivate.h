@@ -110,6 +110,11 @@ struct Connection::Impl {
     void bindAll(sqlite3_stmt* statement, const QVariantList& params);
     // Every row of a kept statement, by position, as Qt Sql reads them (a NULL as a null QVariant).
     QVector<QVariantList> sqliteRows(const QString& sql, const QVariantList& params);
+    // Runs a kept statement to its end and answers the rows it changed, as Qt Sql counts them.
+    int sqliteChanges(const QString& sql, const QVariantList& params);
+    // Whether `returning` of rows inserted by `insert` is the table's rowid (asked once per text).
+    bool sqliteReturnsRowid(const QString& insert, const QString& returning);
+    QHash<QString, bool> rowidReturns;
     QVector<QVariant> sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
                                          const QString& returning);
     // Forgets every kept statement, Qt's and SQLite's own (before a close, a reopen or a schema change).

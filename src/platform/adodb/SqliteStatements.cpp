@@ -2,6 +2,7 @@
 // INSERT … SELECT that SQLite would otherwise run through a temporary table.
 #include "platform/adodb/AdodbPrivate.h"
 
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <vector>
@@ -126,6 +127,7 @@ void Connection::Impl::sqliteRun(sqlite3_stmt* statement)
 void Connection::Impl::dropStatements()
 {
     statements.clear();
+    rowidReturns.clear();
     for (sqlite3_stmt* s : std::as_const(sqliteStatements)) sqlite3_finalize(s);
     sqliteStatements.clear();
 }
@@ -148,6 +150,18 @@ QVector<QVariantList> Connection::Impl::sqliteRows(const QString& sql, const QVa
     return rows;
 }
 
+int Connection::Impl::sqliteChanges(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* statement = sqliteStatement(sql);
+    ResetOnExit reset{statement};
+    bindAll(statement, params);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) raiseSqlite(rc);
+    return sqlite3_changes(sqliteHandle(db));
+}
+
 void Connection::Impl::bindAll(sqlite3_stmt* statement, const QVariantList& params)
 {
     if (sqlite3_bind_parameter_count(statement) != params.size())
@@ -156,9 +170,39 @@ void Connection::Impl::bindAll(sqlite3_stmt* statement, const QVariantList& para
         if (const int rc = bindSqlite(statement, i + 1, params[i]); rc != SQLITE_OK) raiseSqlite(rc);
 }
 
+bool Connection::Impl::sqliteReturnsRowid(const QString& insert, const QString& returning)
+{
+    const QString key = insert + QLatin1Char('\n') + returning;
+    if (auto known = rowidReturns.constFind(key); known != rowidReturns.constEnd()) return known.value();
+    static const QRegularExpression into(QStringLiteral("^\\s*insert\\s+into\\s+(\\w+)\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("^\\w+$"));
+    bool answer = false;
+    const QRegularExpressionMatch table = into.match(insert);
+    if (table.hasMatch() && name.match(returning.trimmed()).hasMatch()) {
+        try {
+            // The table's one key column, declared INTEGER, of a table with rowids: the rowid's other name.
+            const QVector<QVariantList> key = sqliteRows(
+                QStringLiteral("select p.name, p.type, (select count(*) from pragma_table_info(?1) where pk > 0),"
+                               " (select wr from pragma_table_list(?1)) from pragma_table_info(?1) p where p.pk > 0"),
+                {table.captured(1)});
+            answer = key.size() == 1 && key[0][0].toString().compare(returning.trimmed(), Qt::CaseInsensitive) == 0 &&
+                     key[0][1].toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
+                     key[0][2].toInt() == 1 && !key[0][3].isNull() && key[0][3].toInt() == 0;
+        } catch (const ComError&) {
+            answer = false;   // an SQLite without these tables: RETURNING it is
+        }
+    }
+    rowidReturns.insert(key, answer);
+    return answer;
+}
+
 QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
                                                        const QString& returning)
 {
+    // SQLite gathers the rows of a RETURNING in a temporary table per statement; the new row's key,
+    // when that is what is asked, is the rowid it answers anyway.
+    const bool rowid = !returning.isEmpty() && sqliteReturnsRowid(insert, returning);
     sqlite3_stmt* reader = sqliteStatement(select);
     ResetOnExit resetReader{reader};
     bindAll(reader, params);
@@ -166,7 +210,7 @@ QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, co
     QString sql = insert + QStringLiteral(" values (?");
     for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
     sql += QLatin1Char(')');
-    if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning;
+    if (!returning.isEmpty() && !rowid) sql += QStringLiteral(" returning ") + returning;
     sqlite3_stmt* writer = sqliteStatement(sql, reader);
     QVector<QVariant> answers;
     auto bindRow = [&](auto valueAt) {
@@ -178,6 +222,7 @@ QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, co
         int rc;
         while ((rc = sqlite3_step(writer)) == SQLITE_ROW) answers.append(valueOf(writer, 0));
         if (rc != SQLITE_DONE) raiseSqlite(rc);
+        if (rowid) answers.append(QVariant(qlonglong(sqlite3_last_insert_rowid(sqliteHandle(db)))));
     };
     int rc = sqlite3_step(reader);
     if (rc == SQLITE_DONE) return answers;
