@@ -114,6 +114,14 @@ TEST_F(AdodbTest, ValuesOfEveryKindComeBack)
     EXPECT_EQ(rs.Fields("t").toString(), QString("Ölund"));
     EXPECT_EQ(rs.Fields("d").toDateTime(), when);
     EXPECT_EQ(rs.Fields("by").toByteArray(), bytes);
+
+    // Several times in one statement, equal and not, each stored as given.
+    EXPECT_EQ(conn->ExecuteNonQuery("insert into kinds (n, d) values (2, ?), (3, ?), (4, ?)", {when.addSecs(1), when.addSecs(1), when}), 3);
+    const QVector<QVariantList> times = conn->ExecuteRows("select n, d from kinds where n < 10 order by n");
+    ASSERT_EQ(times.size(), 3);
+    EXPECT_EQ(times[0][1].toDateTime(), when.addSecs(1));
+    EXPECT_EQ(times[1][1].toDateTime(), when.addSecs(1));
+    EXPECT_EQ(times[2][1].toDateTime(), when);
 }
 
 TEST_F(AdodbTest, LowerComparesUnicodeTextAlikeOnBothEngines)

@@ -2,6 +2,7 @@
 // INSERT … SELECT that SQLite would otherwise run through a temporary table.
 #include "platform/adodb/AdodbPrivate.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -166,8 +167,22 @@ void Connection::Impl::bindAll(sqlite3_stmt* statement, const QVariantList& para
 {
     if (sqlite3_bind_parameter_count(statement) != params.size())
         raise(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()));
-    for (int i = 0; i < params.size(); ++i)
-        if (const int rc = bindSqlite(statement, i + 1, params[i]); rc != SQLITE_OK) raiseSqlite(rc);
+    // A time given for many rows at once (a block of log entries) is turned into its text once.
+    QDateTime lastTime;
+    QVariant lastText;
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& value = params[i];
+        if (value.typeId() == QMetaType::QDateTime && !value.isNull()) {
+            const QDateTime time = value.toDateTime();
+            if (!lastText.isValid() || time != lastTime || time.timeSpec() != lastTime.timeSpec()) {
+                lastTime = time;
+                lastText = bindable(value);
+            }
+            if (const int rc = bindSqlite(statement, i + 1, lastText); rc != SQLITE_OK) raiseSqlite(rc);
+            continue;
+        }
+        if (const int rc = bindSqlite(statement, i + 1, value); rc != SQLITE_OK) raiseSqlite(rc);
+    }
 }
 
 bool Connection::Impl::sqliteReturnsRowid(const QString& insert, const QString& returning)
