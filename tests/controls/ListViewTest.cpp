@@ -500,3 +500,45 @@ TEST_F(ListViewTest, RowsBuiltInBulkJoinTheListAsAddedRowsDo)
 }
 
 } // namespace
+
+// Rows built in bulk carry the sort words of the sort column's text: sorted, they stand in the order
+// of the folded texts as added rows do, past the sixteen characters the words hold, and a text changed
+// afterwards sorts by its new value.
+TEST_F(ListViewTest, RowsBuiltInBulkSortByTheirTextsAndByTextsChangedLater)
+{
+    const QStringList added = {"Bar-long-name-Zeta", "abcdefghijklmnop", "bar-long-name-alpha", "b", "ärger2",
+                               "BAR-LONG-NAME-ALPHA", "abcdefghijklmnopq", "", "Ärger", "abcdefghijklmnoP",
+                               "Bar-long-name-"};
+    const QStringList sorted = {"", "abcdefghijklmnop", "abcdefghijklmnoP", "abcdefghijklmnopq", "b",
+                                "Bar-long-name-", "bar-long-name-alpha", "BAR-LONG-NAME-ALPHA", "Bar-long-name-Zeta",
+                                "Ärger", "ärger2"};   // ties keep the order they were added in
+    for (const int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        list.setSorted(false);
+        list.ListItems().Clear();
+        list.setSortKey(column);
+        list.setSortOrder(lvwAscending);
+        {
+            ListRowsBuilder rows(list);
+            for (int i = 0; i < added.size(); ++i) {
+                const QByteArray text = added[i].toUtf8();
+                const int row = rows.add(column == 0 ? text : QByteArray("same"), i, 1);
+                if (column == 1) rows.setSubItem(row, 1, text);
+            }
+            rows.commit();
+        }
+        list.setSorted(true);
+        EXPECT_EQ(shown(column), sorted);
+
+        // "b" becomes "zz": it moves to just before the texts beyond ASCII.
+        ListItem b = list.ListItems().FindByTag(int(added.indexOf("b")));
+        if (column == 0) b.setText("zz");
+        else b.setSubItems(1, "zz");
+        list.setSortOrder(lvwDescending);
+        list.setSortOrder(lvwAscending);
+        QStringList changed = sorted;
+        changed.removeAll("b");
+        changed.insert(changed.indexOf("Ärger"), "zz");
+        EXPECT_EQ(shown(column), changed);
+    }
+}

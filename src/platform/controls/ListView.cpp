@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace controls {
@@ -45,6 +46,11 @@ struct RowData {
     bool checked = false;
     bool checkable = true;       // shows its check box while the list has check boxes
     bool bold = false;
+    // The first sixteen characters of one column's text folded to one letter case, taken when the row
+    // was built in bulk (its text is at hand then); sortWordsOf is that column's sub-item index, -1 when
+    // there are none or the text has changed since.
+    quint64 sortWords[4] = {0, 0, 0, 0};
+    int sortWordsOf = -1;
 };
 
 struct ColumnData {
@@ -235,6 +241,16 @@ struct ListView::Impl {
         }
         return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
     }
+    // The first sixteen characters of a text folded to one letter case, four to a word, zeros past
+    // its end: compared as numbers they order texts as foldedCompare does up to the sixteenth character.
+    static constexpr qsizetype kWordChars = 16;
+    static void foldedWords(const QString& t, quint64 (&w)[4])
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(t.constData());
+        const qsizetype size = std::min(t.size(), kWordChars);
+        w[0] = w[1] = w[2] = w[3] = 0;
+        for (qsizetype c = 0; c < kWordChars; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
+    }
     // Rows stand in the order of the sort column's text folded to one letter case; ties keep their order.
     void sortRows()
     {
@@ -243,39 +259,42 @@ struct ListView::Impl {
         if (n == 0) return;
         renumber();
         const bool down = sortOrder == lvwDescending;
-        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and
-        // no keys are built for them.
+
+        // Sort compact keys, not the rows: the first sixteen folded characters and the length decide
+        // most comparisons without touching the texts, which matters at 100,000 rows (equal names are
+        // many, and each comparison of them would otherwise read both texts). Rows built in bulk bring
+        // their words along, so only the other rows' texts are read here.
+        struct Key { quint64 w[4]; const QString* text; int index; int size; };
+        std::vector<Key> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const RowData& r = *rows[static_cast<size_t>(i)];
+            const QString& t = sortText(r);
+            Key& k = keys[static_cast<size_t>(i)];
+            if (r.sortWordsOf == sortKey) std::copy(std::begin(r.sortWords), std::end(r.sortWords), k.w);
+            else foldedWords(t, k.w);
+            k.text = &t;
+            k.index = i;
+            k.size = static_cast<int>(std::min<qsizetype>(t.size(), INT_MAX));
+        }
+        // The folded order of the texts; equal texts compare equal.
+        auto textOrder = [](const Key& a, const Key& b) {
+            for (int i = 0; i < 4; ++i)
+                if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+            if (a.size <= kWordChars && b.size <= kWordChars) return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+            return foldedCompare(*a.text, *b.text);
+        };
+        // Rows already in order (sorted before on the same column) stay as they are: nothing moves.
         bool inOrder = true;
         for (int i = 1; i < n && inOrder; ++i) {
-            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]),
-                                        sortText(*rows[static_cast<size_t>(i)]));
+            const int c = textOrder(keys[static_cast<size_t>(i - 1)], keys[static_cast<size_t>(i)]);
             inOrder = down ? c >= 0 : c <= 0;
         }
         if (inOrder) {
             updateSortIndicator();
             return;
         }
-
-        // Sort compact keys, not the rows: the first twelve folded characters decide most comparisons
-        // without touching the texts, which matters at 100,000 rows.
-        struct Key { quint64 high; quint64 mid; quint64 low; const QString* text; int index; };
-        std::vector<Key> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const QString& t = sortText(*rows[static_cast<size_t>(i)]);
-            const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
-            const qsizetype size = t.size();
-            quint64 w[3] = {0, 0, 0};
-            for (qsizetype c = 0; c < 12; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
-            keys[static_cast<size_t>(i)] = Key{w[0], w[1], w[2], &t, i};
-        }
-       auto ascending = [](const Key& a, const Key& b) {
-            if (a.high != b.high) return a.high < b.high;
-            if (a.mid != b.mid) return a.mid < b.mid;
-            if (a.low != b.low) return a.low < b.low;
-            if (a.text->size() <= 12 && b.text->size() <= 12) return a.text->size() < b.text->size();
-            return foldedCompare(*a.text, *b.text) < 0;
-        };
-        auto descending = [&ascending](const Key& a, const Key& b) { return ascending(b, a); };
+        auto ascending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) < 0; };
+        auto descending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) > 0; };
 
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
@@ -1165,6 +1184,7 @@ void ListItem::setText(const QString& text)
 {
     RowData& r = live();
     r.text = text;
+    if (r.sortWordsOf == 0) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
 
@@ -1197,6 +1217,7 @@ void ListItem::setSubItems(int index, const QString& text)
         r.sub.resize(i + 1);
     }
     r.sub[i] = text;
+    if (r.sortWordsOf == index) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
 
@@ -1407,7 +1428,8 @@ void assignUtf8(QString& target, QByteArrayView utf8)
 
 } // namespace
 
-ListRowsBuilder::ListRowsBuilder(ListView& list) : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1) {}
+ListRowsBuilder::ListRowsBuilder(ListView& list)
+    : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1), sortKey_(list.d->sortKey) {}
 
 ListRowsBuilder::~ListRowsBuilder() = default;
 
@@ -1431,8 +1453,13 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         r.checked = false;
         r.checkable = true;
         r.bold = false;
+        r.sortWordsOf = -1;
     }
     assignUtf8(row->text, text);
+    if (sortKey_ == 0) {
+        ListView::Impl::foldedWords(row->text, row->sortWords);
+        row->sortWordsOf = 0;
+    }
     row->tag = tag;
     ListView::Impl::setTagKey(*row, tag);
     row->icon = smallIcon;
@@ -1446,6 +1473,10 @@ void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
     RowData& r = *rows_.at(static_cast<size_t>(row));
     if (r.sub.size() < subItems_) r.sub.resize(subItems_);
     assignUtf8(r.sub[static_cast<size_t>(index - 1)], text);
+    if (index == sortKey_) {
+        ListView::Impl::foldedWords(r.sub[static_cast<size_t>(index - 1)], r.sortWords);
+        r.sortWordsOf = index;
+    }
 }
 
 int ListRowsBuilder::count() const { return static_cast<int>(rows_.size()); }

@@ -173,6 +173,7 @@ private:
     ListView& list_;
     std::vector<std::shared_ptr<detail::RowData>> rows_;
     size_t subItems_ = 0;
+    int sortKey_ = 0;   // the list's sort column: its texts' sort words are taken as they are written
 };
 
 class ListView : public Control {
