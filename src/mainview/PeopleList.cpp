@@ -125,10 +125,11 @@ void readPersonRows(controls::ListView& list, hostapi::PersonQuery& query, contr
     // Rows by person id for the merge; a person listed twice has its rows chained.
     QHash<qint64, int> rowOf;
     std::vector<int> nextOfSame;
+    const QVariant picture(PeopleListImage::Person);
     // The statement's columns: LastName, FirstName, MiddleName, HostUserId.
     while (stream->next()) {
         const qint64 id = stream->integer(3);
-        const int row = rows.add(stream->utf8(0), QVariant(qint32(id)), PeopleListImage::Person);
+        const int row = rows.add(stream->utf8(0), QVariant(qint32(id)), picture);
         if (columns.firstName > 0) rows.setSubItem(row, columns.firstName, stream->utf8(1));
         if (columns.middleName > 0) rows.setSubItem(row, columns.middleName, stream->utf8(2));
         if (columns.hostUserId > 0) rows.setSubItem(row, columns.hostUserId, stream->utf8(3));

@@ -500,3 +500,94 @@ TEST_F(ListViewTest, RowsBuiltInBulkJoinTheListAsAddedRowsDo)
 }
 
 } // namespace
+
+namespace {
+
+// Rows built in bulk carry the sort words of the sort column's text: sorted, they stand in the order
+// of the folded texts as added rows do, past the sixteen characters the words hold, and a text changed
+// afterwards sorts by its new value.
+TEST_F(ListViewTest, RowsBuiltInBulkSortByTheirTextsAndByTextsChangedLater)
+{
+    const QStringList added = {"Bar-long-name-Zeta", "abcdefghijklmnop", "bar-long-name-alpha", "b", "ärger2",
+                               "BAR-LONG-NAME-ALPHA", "abcdefghijklmnopq", "", "Ärger", "abcdefghijklmnoP",
+                               "Bar-long-name-"};
+    const QStringList sorted = {"", "abcdefghijklmnop", "abcdefghijklmnoP", "abcdefghijklmnopq", "b",
+                                "Bar-long-name-", "bar-long-name-alpha", "BAR-LONG-NAME-ALPHA", "Bar-long-name-Zeta",
+                                "Ärger", "ärger2"};   // ties keep the order they were added in
+    for (const int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        list.setSorted(false);
+        list.ListItems().Clear();
+        list.setSortKey(column);
+        list.setSortOrder(lvwAscending);
+        {
+            ListRowsBuilder rows(list);
+            for (int i = 0; i < added.size(); ++i) {
+                const QByteArray text = added[i].toUtf8();
+                const int row = rows.add(column == 0 ? text : QByteArray("same"), i, 1);
+                if (column == 1) rows.setSubItem(row, 1, text);
+            }
+            rows.commit();
+        }
+        list.setSorted(true);
+        EXPECT_EQ(shown(column), sorted);
+
+        // "b" becomes "zz": it moves to just before the texts beyond ASCII.
+        ListItem b = list.ListItems().FindByTag(int(added.indexOf("b")));
+        if (column == 0) b.setText("zz");
+        else b.setSubItems(1, "zz");
+        list.setSortOrder(lvwDescending);
+        list.setSortOrder(lvwAscending);
+        QStringList changed = sorted;
+        changed.removeAll("b");
+        changed.insert(changed.indexOf("Ärger"), "zz");
+        EXPECT_EQ(shown(column), changed);
+    }
+}
+
+// Rows built in bulk into a list that does not sort stand after the list's own rows at the positions
+// they were added in, also when rows are added on their own between two batches; each row holds
+// exactly the sub-items written to it, whichever of them and in whichever order.
+TEST_F(ListViewTest, RowsBuiltInBulkStandWhereTheyWereAddedWithTheSubItemsWrittenToThem)
+{
+    for (int n = 5; n <= 8; ++n) list.ColumnHeaders().Add(0, QString("UDF%1").arg(n - 4), QString("Field %1").arg(n - 4));
+    addPerson("First", "", 1);
+    struct Row { QByteArray text; std::vector<std::pair<int, QByteArray>> subs; } batch[] = {
+        {"a", {{1, "a1"}}},
+        {"b", {{3, "b3"}, {1, "b1"}}},             // a higher sub-item first
+        {"c", {}},
+        {"d", {{2, "d2"}, {7, "d7"}, {5, "d5"}}},   // grows past the sub-items written so far
+        {"e", {{7, "e7"}}},
+    };
+    auto build = [&](int tagFrom) {
+        ListRowsBuilder rows(list);
+        for (const Row& r : batch) {
+            const int row = rows.add(r.text, tagFrom + rows.count(), 1);
+            for (const auto& [index, text] : r.subs) rows.setSubItem(row, index, text);
+        }
+        rows.commit();
+    };
+    build(10);
+    addPerson("Between", "", 2);
+    build(20);
+    const QStringList expected = {"First", "a", "b", "c", "d", "e", "Between", "a", "b", "c", "d", "e"};
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(shown(0), expected);
+    for (int i = 1; i <= list.ListItems().Count(); ++i) EXPECT_EQ(list.ListItems().Item(i).Index(), i);
+    for (const int tagFrom : {10, 20}) {
+        for (int b = 0; b < 5; ++b) {
+            const ListItem row = list.ListItems().FindByTag(tagFrom + b);
+            ASSERT_FALSE(row.isNull());
+            EXPECT_EQ(row.Index(), (tagFrom == 10 ? 2 : 8) + b);
+            for (int sub = 1; sub <= 7; ++sub) {
+                QString value;
+                for (const auto& [index, text] : batch[b].subs)
+                    if (index == sub) value = QString::fromUtf8(text);
+                EXPECT_EQ(row.SubItems(sub), value) << batch[b].text.constData() << " " << sub;
+                EXPECT_EQ(list.view()->model()->index(row.Index() - 1, sub).data().toString(), value);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace controls {
@@ -31,20 +32,28 @@ constexpr int kDefaultColumnTwips = 1440;
 namespace detail {
 
 struct RowData {
-    ListView* owner = nullptr;   // null once the row left its list
+    // What a sort reads of every row comes first, so that it finds it in one line of memory.
     int pos = 0;                 // 0-based position; fresh when the list's positions are not dirty
-    QString key;
-    QString text;
-    std::vector<QString> sub;    // sub-item i at sub[i - 1]
-    QVariant tag;
-    int tagKind = 0;             // how the Tag is indexed: 0 not at all (empty), 1 as a number, 2 as text
-    qint64 tagNumber = 0;
-    QString tagText;
-    QVariant icon;
+    // The first sixteen characters of one column's text folded to one letter case and that text's
+    // length, taken when the row was built in bulk (its text is at hand then); sortWordsOf is that
+    // column's sub-item index, -1 when there are none or the text has changed since.
+    int sortWordsOf = -1;
+    quint64 sortWords[4] = {0, 0, 0, 0};
+    int sortSize = 0;
     bool selected = false;
     bool checked = false;
     bool checkable = true;       // shows its check box while the list has check boxes
     bool bold = false;
+    ListView* owner = nullptr;   // null once the row left its list
+    QString text;
+    int tagKind = 0;             // how the Tag is indexed: 0 not at all (empty), 1 as a number, 2 as text
+    int built = -1;              // its place in the batch that built it, -1 for a row added on its own
+    qint64 tagNumber = 0;
+    std::vector<QString> sub;    // sub-item i at sub[i - 1]; rows built in bulk hold only the ones written
+    QString key;
+    QVariant tag;
+    QString tagText;
+    QVariant icon;
 };
 
 struct ColumnData {
@@ -235,47 +244,73 @@ struct ListView::Impl {
         }
         return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
     }
+    // The first sixteen characters of a text folded to one letter case, four to a word, zeros past
+    // its end: compared as numbers they order texts as foldedCompare does up to the sixteenth character.
+    static constexpr qsizetype kWordChars = 16;
+    static void foldedWords(const QString& t, quint64 (&w)[4])
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(t.constData());
+        const qsizetype size = std::min(t.size(), kWordChars);
+        w[0] = w[1] = w[2] = w[3] = 0;
+        for (qsizetype c = 0; c < kWordChars; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
+    }
+    static int clampedSize(const QString& t) { return static_cast<int>(std::min<qsizetype>(t.size(), INT_MAX)); }
+    // Keeps the sort words of column `column`, whose text is `t`, in the row.
+    static void takeSortWords(RowData& r, const QString& t, int column)
+    {
+        foldedWords(t, r.sortWords);
+        r.sortSize = clampedSize(t);
+        r.sortWordsOf = column;
+    }
     // Rows stand in the order of the sort column's text folded to one letter case; ties keep their order.
     void sortRows()
     {
         flushPendingOnly();
         const int n = static_cast<int>(rows.size());
         if (n == 0) return;
-        renumber();
         const bool down = sortOrder == lvwDescending;
-        // Rows already in order (sorted before on the same column) stay as they are: nothing moves, and
-        // no keys are built for them.
+
+        // Sort compact keys, not the rows: the first sixteen folded characters and the length decide
+        // most comparisons without touching the texts, which matters at 100,000 rows (equal names are
+        // many, and each comparison of them would otherwise read both texts). Rows built in bulk bring
+        // their words along, so only the other rows' texts are read here.
+        struct Key { quint64 w[4]; const QString* text; int index; int size; };
+        std::vector<Key> keys(static_cast<size_t>(n));
+        bool anySelected = false;
+        for (int i = 0; i < n; ++i) {
+            const RowData& r = *rows[static_cast<size_t>(i)];
+            const QString& t = sortText(r);
+            Key& k = keys[static_cast<size_t>(i)];
+            if (r.sortWordsOf == sortKey) {
+                std::copy(std::begin(r.sortWords), std::end(r.sortWords), k.w);
+                k.size = r.sortSize;
+            } else {
+                foldedWords(t, k.w);
+                k.size = clampedSize(t);
+            }
+            k.text = &t;
+            k.index = i;
+            anySelected = anySelected || r.selected;
+        }
+        // The folded order of the texts; equal texts compare equal.
+        auto textOrder = [](const Key& a, const Key& b) {
+            for (int i = 0; i < 4; ++i)
+                if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+            if (a.size <= kWordChars && b.size <= kWordChars) return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+            return foldedCompare(*a.text, *b.text);
+        };
+        // Rows already in order (sorted before on the same column) stay as they are: nothing moves.
         bool inOrder = true;
         for (int i = 1; i < n && inOrder; ++i) {
-            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(i - 1)]),
-                                        sortText(*rows[static_cast<size_t>(i)]));
+            const int c = textOrder(keys[static_cast<size_t>(i - 1)], keys[static_cast<size_t>(i)]);
             inOrder = down ? c >= 0 : c <= 0;
         }
         if (inOrder) {
             updateSortIndicator();
             return;
         }
-
-        // Sort compact keys, not the rows: the first twelve folded characters decide most comparisons
-        // without touching the texts, which matters at 100,000 rows.
-        struct Key { quint64 high; quint64 mid; quint64 low; const QString* text; int index; };
-        std::vector<Key> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const QString& t = sortText(*rows[static_cast<size_t>(i)]);
-            const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
-            const qsizetype size = t.size();
-            quint64 w[3] = {0, 0, 0};
-            for (qsizetype c = 0; c < 12; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
-            keys[static_cast<size_t>(i)] = Key{w[0], w[1], w[2], &t, i};
-        }
-       auto ascending = [](const Key& a, const Key& b) {
-            if (a.high != b.high) return a.high < b.high;
-            if (a.mid != b.mid) return a.mid < b.mid;
-            if (a.low != b.low) return a.low < b.low;
-            if (a.text->size() <= 12 && b.text->size() <= 12) return a.text->size() < b.text->size();
-            return foldedCompare(*a.text, *b.text) < 0;
-        };
-        auto descending = [&ascending](const Key& a, const Key& b) { return ascending(b, a); };
+        auto ascending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) < 0; };
+        auto descending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) > 0; };
 
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
@@ -299,7 +334,7 @@ struct ListView::Impl {
         for (const auto& [row, column] : beforeRows) after.append(model->index(row->pos, column));
         model->changePersistentIndexList(before, after);
         emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        reapplySelection();
+        if (anySelected) reapplySelection();
         syncingSelection = false;
         updateSortIndicator();
     }
@@ -359,7 +394,12 @@ struct ListView::Impl {
         r.tagKind = 0;
         r.tagText.clear();
         if (!tag.isValid() || tag.isNull()) return;
-        if (tag.typeId() == QMetaType::Int || tag.typeId() == QMetaType::LongLong) {
+        if (tag.typeId() == QMetaType::Int) {   // the common case, read without a conversion
+            r.tagKind = 1;
+            r.tagNumber = *static_cast<const int*>(tag.constData());
+            return;
+        }
+        if (tag.typeId() == QMetaType::LongLong) {
             r.tagKind = 1;
             r.tagNumber = tag.toLongLong();
             return;
@@ -477,13 +517,21 @@ struct ListView::Impl {
         releaseRows(std::move(spare));
         spare.clear();
         spareNext = 0;
-        spare.reserve(rows.size());
+        // The spare rows go back to the order their batch built them in, which is the order of their
+        // memory: a fresh batch allocates its rows one after the other, and a refill takes the spare
+        // rows in this order again. Rows added on their own follow.
+        const size_t n = rows.size();
+        spare.resize(n);
+        std::vector<std::shared_ptr<RowData>> others;
         for (auto& r : rows) {
             r->owner = nullptr;
-            if (r.use_count() == 1) spare.push_back(std::move(r));
+            if (r.use_count() != 1) continue;
+            const size_t b = static_cast<size_t>(r->built);
+            if (r->built >= 0 && b < n && !spare[b]) spare[b] = std::move(r);
+            else others.push_back(std::move(r));
         }
-        std::sort(spare.begin(), spare.end(),
-                  [](const auto& a, const auto& b) { return std::less<RowData*>()(a.get(), b.get()); });
+        spare.erase(std::remove(spare.begin(), spare.end(), nullptr), spare.end());
+        for (auto& r : others) spare.push_back(std::move(r));
         rows.clear();
         byKey.clear();
         dropTagIndex();
@@ -1165,6 +1213,7 @@ void ListItem::setText(const QString& text)
 {
     RowData& r = live();
     r.text = text;
+    if (r.sortWordsOf == 0) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
 
@@ -1197,6 +1246,7 @@ void ListItem::setSubItems(int index, const QString& text)
         r.sub.resize(i + 1);
     }
     r.sub[i] = text;
+    if (r.sortWordsOf == index) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
 
@@ -1407,7 +1457,8 @@ void assignUtf8(QString& target, QByteArrayView utf8)
 
 } // namespace
 
-ListRowsBuilder::ListRowsBuilder(ListView& list) : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1) {}
+ListRowsBuilder::ListRowsBuilder(ListView& list)
+    : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1), sortKey_(list.d->sortKey) {}
 
 ListRowsBuilder::~ListRowsBuilder() = default;
 
@@ -1422,30 +1473,44 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         row = std::move(spare[next++]);
         // A fresh row in every respect but the memory of its texts.
         RowData& r = *row;
-        r.pos = 0;
         r.key.clear();
         for (QString& sub : r.sub)
             if (!sub.isEmpty()) sub.resize(0);
-        r.tagText.clear();
         r.selected = false;
         r.checked = false;
         r.checkable = true;
         r.bold = false;
+        r.sortWordsOf = -1;
     }
-    assignUtf8(row->text, text);
-    row->tag = tag;
-    ListView::Impl::setTagKey(*row, tag);
-    row->icon = smallIcon;
+    // The row is the list's from here on (nobody can reach it before the commit), so that the commit
+    // does not have to visit every row again.
+    const int index = static_cast<int>(rows_.size());
+    RowData& r = *row;
+    r.owner = &list_;
+    r.built = index;
+    assignUtf8(r.text, text);
+    if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
+    r.tag = tag;
+    ListView::Impl::setTagKey(r, tag);
+    r.icon = smallIcon;
     rows_.push_back(std::move(row));
-    return static_cast<int>(rows_.size()) - 1;
+    return index;
 }
 
 void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
 {
     if (index < 1 || static_cast<size_t>(index) > subItems_) throwError(err::InvalidPropertyValue, kSource);
     RowData& r = *rows_.at(static_cast<size_t>(row));
-    if (r.sub.size() < subItems_) r.sub.resize(subItems_);
-    assignUtf8(r.sub[static_cast<size_t>(index - 1)], text);
+    const size_t needed = static_cast<size_t>(index);
+    if (r.sub.size() < needed) {
+        // A row holds the sub-items up to the highest one written: the first time as many as the
+        // batch's rows have been given so far, when it grows again all the list's columns.
+        r.sub.resize(r.sub.empty() ? std::max(needed, subItemsWritten_) : subItems_);
+    }
+    subItemsWritten_ = std::max(subItemsWritten_, needed);
+    QString& sub = r.sub[needed - 1];
+    assignUtf8(sub, text);
+    if (index == sortKey_) ListView::Impl::takeSortWords(r, sub, index);
 }
 
 int ListRowsBuilder::count() const { return static_cast<int>(rows_.size()); }
@@ -1453,20 +1518,16 @@ int ListRowsBuilder::count() const { return static_cast<int>(rows_.size()); }
 void ListRowsBuilder::commit()
 {
     auto* d = list_.d.get();
-    const int count = static_cast<int>(d->rows.size());
-    d->rows.reserve(d->rows.size() + rows_.size());
-    for (auto& row : rows_) {
-        row->owner = &list_;
-        row->pos = static_cast<int>(d->rows.size());
-        d->indexTag(row.get());
-        d->rows.push_back(std::move(row));
-    }
+    if (d->tagIndexReady)
+        for (auto& row : rows_) d->indexTag(row.get());
+    // Their positions are numbered when first asked for (the list's positions are never numbered
+    // beyond its end, and a sort numbers them all anyway).
+    d->rows.insert(d->rows.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
     rows_.clear();
     // Rows of the last Clear left over go now, on the worker when there are many.
     releaseRows(std::move(d->spare));
     d->spare.clear();
     d->spareNext = 0;
-    if (d->dirtyFrom == count) d->dirtyFrom = static_cast<int>(d->rows.size());
     // As appended rows do: they reach the view at the end of the update lock or once control returns
     // to the event loop, and a sorted list shown as it is takes them in order at once.
     if (list_.UpdatesLockedNow()) return;

@@ -173,6 +173,8 @@ private:
     ListView& list_;
     std::vector<std::shared_ptr<detail::RowData>> rows_;
     size_t subItems_ = 0;
+    size_t subItemsWritten_ = 0;   // the highest sub-item any row of the batch has been given
+    int sortKey_ = 0;   // the list's sort column: its texts' sort words are taken as they are written
 };
 
 class ListView : public Control {
