@@ -24,14 +24,19 @@ const QStringList& ownColumns()
     return columns;
 }
 
-// The template columns a new credential copies, as a list for SQL: the table's columns once per
-// database (a batch makes thousands of credentials in a row).
-QString copiedColumns(adodb::Connection& c)
+// The two halves of the INSERT … SELECT that copies a template's credential row: the template columns a
+// new credential copies come from the table's columns, read once per database (a batch makes thousands
+// of credentials in a row).
+struct CredentialCopy {
+    QString insert, select;
+};
+
+CredentialCopy credentialCopy(adodb::Connection& c)
 {
-    static QHash<QString, QString> lists;
+    static QHash<QString, CredentialCopy> copies;
     const QString key = c.connectionName() + QLatin1Char('|') + c.ConnectionString();
-    auto it = lists.find(key);
-    if (it != lists.end()) return it.value();
+    auto it = copies.constFind(key);
+    if (it != copies.constEnd()) return it.value();
     auto probe = c.Execute(QStringLiteral("select * from UserCredentials where 1 = 0"));
     QStringList copied;
     for (int i = 0; i < probe.FieldCount(); ++i) {
@@ -39,7 +44,17 @@ QString copiedColumns(adodb::Connection& c)
         if (!ownColumns().contains(name.toLower())) copied << name;
     }
     probe.Close();
-    return lists.insert(key, copied.join(QStringLiteral(", "))).value();
+    const QString list = copied.join(QStringLiteral(", "));
+    return copies
+        .insert(key, {QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
+                                     " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
+                                     " IssueControlCount, PrintControlCount, PrintControlAttempts)")
+                          .arg(list),
+                      QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
+                                     " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
+                                     " from UserCredentials where CredentialId = ? and IsTemplate = 1")
+                          .arg(list)})
+        .value();
 }
 
 // qrv_CreateUserCredentialFromTemplate(FromId, NewId out, HostUserId, KPCode, VorkaCode, CardData, CardRef):
@@ -51,23 +66,11 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     auto& c = call.connection;
     const int32_t fromId = call.arg(0).toInt();
     call.setOutput(1, 0);
-    const QString list = copiedColumns(c);
     auto text = [&](int i) { return QVariant(sql::storedText(call.arg(i).toString())); };
     // The copies are INSERT … SELECTs (see Connection::InsertSelect): four statements whatever the template
-    // holds. The credential's two halves are made once per column list (a batch copies thousands in a row).
-    static QHash<QString, std::pair<QString, QString>> credentialCopies;
-    auto copy = credentialCopies.constFind(list);
-    if (copy == credentialCopies.constEnd())
-        copy = credentialCopies.insert(
-            list, {QStringLiteral("insert into UserCredentials (%1, HostUserId, KPCode, VorkaCode, HostCardData, HostCardStamp,"
-                                  " IsTemplate, IsDefaultTemplate, TemplateID, IsLinked, LinkedTemplateId, LinkNew,"
-                                  " IssueControlCount, PrintControlCount, PrintControlAttempts)")
-                       .arg(list),
-                   QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
-                                  " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
-                                  " from UserCredentials where CredentialId = ? and IsTemplate = 1")
-                       .arg(list)});
-    const QVector<QVariant> made = c.InsertSelect(copy->first, copy->second,
+    // holds.
+    const CredentialCopy copy = credentialCopy(c);
+    const QVector<QVariant> made = c.InsertSelect(copy.insert, copy.select,
                                                   {call.arg(2).toInt(), text(3), text(4), text(5), text(6), fromId},
                                                   QStringLiteral("CredentialId"));
     if (made.isEmpty() || made[0].isNull()) return adodb::Recordset();   // no such template

@@ -154,12 +154,9 @@ QVector<QVariantList> Connection::Impl::sqliteRows(const QString& sql, const QVa
 int Connection::Impl::sqliteChanges(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* statement = sqliteStatement(sql);
-    ResetOnExit reset{statement};
+    ResetOnExit reset{statement};   // also when the binding fails
     bindAll(statement, params);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) raiseSqlite(rc);
+    sqliteRun(statement);
     return sqlite3_changes(sqliteHandle(db));
 }
 
