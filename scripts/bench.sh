@@ -16,4 +16,8 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAR_BUILD_TESTS=OFF -DTESSIVAR_BUILD_BENCH=ON
 cmake --build build-bench -j"$jobs" --target tessivar_bench
 
+# The server analyses a table soon after it has been filled, as a site's server has long done by the time
+# its lists are opened: the benchmarks then measure one plan of each statement, not whichever one the
+# server held when it last woke up (once a minute by default).
+export TESSIVAR_PG_SETTINGS="-c autovacuum_naptime=1"
 QT_QPA_PLATFORM=offscreen bash scripts/with-test-server.sh build-bench/bench/tessivar_bench "$@"

@@ -5,6 +5,7 @@
 #                                                    the caller to remove); "fast" shuts it down as a
 #                                                    restart does, with every commit written out
 # Started again in the same DIR, the server keeps its data and, while it is free, its port.
+# TESSIVAR_PG_SETTINGS adds server settings ("-c name=value …").
 # The admin user "postgres" logs in without a password on the loopback address; every other role
 # (the application role) must give its password.
 set -euo pipefail
@@ -78,7 +79,7 @@ HBA
         previous=
         echo "$port" >"$dir/port"
         if as_owner "$PGBIN/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 \
-            -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c password_encryption=scram-sha-256" \
+            -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c password_encryption=scram-sha-256 ${TESSIVAR_PG_SETTINGS:-}" \
             start >"$dir/pg_ctl.log" 2>&1; then
             started=1
             break

@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace errnum = platform::errnum;
 
@@ -83,6 +84,97 @@ TEST_F(RowStreamTest, AFailedReadInsideATransactionUndoesOnlyItself)
     EXPECT_EQ(read("select id, name, note from people where id = ?", {4}).size(), 1u);
     conn->CommitTrans();
     EXPECT_EQ(conn->ExecuteScalar("select count(*) from people").toInt(), 4);
+}
+
+// A read of many rows: every row in order, also when other statements run part way through it, when it
+// is dropped part way, and when the statement fails part way.
+class LongRowStreamTest : public RowStreamTest {
+protected:
+    static constexpr int kRows = 7500;   // more than several of the pieces a server sends at a time
+    const QString numbers = QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1)"
+                                           " select n, 'row ' || n from s order by n").arg(kRows);
+
+    // Reads the rows, calling `between` after row `at`; answers how many came in order.
+    int readInOrder(const QString& sql, int at = 0, const std::function<void()>& between = {})
+    {
+        auto stream = conn->Stream(sql);
+        int n = 0;
+        while (stream->next()) {
+            ++n;
+            if (stream->integer(0) != n || stream->text(1) != QStringLiteral("row %1").arg(n)) return -n;
+            if (n == at && between) between();
+        }
+        return n;
+    }
+};
+
+TEST_F(LongRowStreamTest, EveryRowComesInOrderWhateverRunsBetweenThem)
+{
+    int written = 100;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"nothing", {}},
+        {"a write", [&] { conn->Execute("insert into people (id, name) values (?, 'Written')", {++written}); }},
+        {"a read", [&] { EXPECT_EQ(conn->ExecuteScalar("select count(*) from people where id <= 3").toInt(), 3); }},
+        {"a transaction",
+         [&] {
+             conn->BeginTrans();
+             conn->Execute("insert into people (id, name) values (11, 'Eleven')");
+             conn->RollbackTrans();
+         }},
+        {"another long read", [&] { EXPECT_EQ(readInOrder(numbers), kRows); }},
+    };
+    for (const auto& [what, between] : cases) {
+        SCOPED_TRACE(what);
+        for (int at : {1, 999, 1000, 1001, 5000}) {
+            EXPECT_EQ(readInOrder(numbers, at, between), kRows) << at;
+        }
+    }
+    EXPECT_EQ(conn->ExecuteScalar("select count(*) from people where name = 'Written'").toInt(), written - 100);
+    // The transaction rolled back its row: the read's own hold on the session did not swallow it.
+    EXPECT_EQ(conn->ExecuteScalar("select count(*) from people where id = 11").toInt(), 0);
+}
+
+TEST_F(LongRowStreamTest, AReadDroppedOrFailedPartWayLeavesTheSessionAsItWas)
+{
+    // No transaction is left open: what runs alone is stored at once (another workstation sees it) and
+    // what a transaction rolls back is gone; a long read reads as before.
+    adodb::ConnectionPtr other = db.open();
+    int id = 100;
+    auto sessionAsItWas = [&] {
+        conn->Execute("insert into people (id, name) values (?, 'Alone')", {++id});
+        conn->BeginTrans();
+        conn->Execute("insert into people (id, name) values (?, 'Undone')", {++id});
+        conn->RollbackTrans();
+        EXPECT_EQ(other->ExecuteScalar("select count(*) from people where id = ?", {id - 1}).toInt(), 1);
+        EXPECT_EQ(other->ExecuteScalar("select count(*) from people where id = ?", {id}).toInt(), 0);
+        EXPECT_EQ(readInOrder(numbers), kRows);
+    };
+    {
+        auto stream = conn->Stream(numbers);
+        for (int i = 0; i < 1500; ++i) ASSERT_TRUE(stream->next());
+    }
+    {
+        SCOPED_TRACE("dropped");
+        sessionAsItWas();
+    }
+    // A statement that fails after its first rows (PostgreSQL refuses the division by zero; SQLite reads
+    // it as NULL and the read ends normally).
+    const QString failing = QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1)"
+                                           " select n, 'row ' || (1 / (n - 2500)) from s")
+                                .arg(kRows);
+    int read = 0;
+    const int failure = errorOf([&] {
+        auto stream = conn->Stream(failing);
+        while (stream->next()) ++read;
+    });
+    if (db.engine() == adodb::Engine::PostgreSQL) {
+        EXPECT_EQ(failure, errnum::DatabaseError);
+        EXPECT_GT(read, 0);   // it failed part way, not at once
+    }
+    {
+        SCOPED_TRACE("failed");
+        sessionAsItWas();
+    }
 }
 
 } // namespace

@@ -560,7 +560,10 @@ void Connection::Impl::checkSession()
         throw ComError(ConnectionFailure, QStringLiteral("The connection to the database was lost."), sourceName(engine));
     // A PostgreSQL session streams one result at a time: the rows still to come of recordsets being
     // read are fetched now, so a statement run inside a loop over rows leaves the loop intact.
-    if (engine == Engine::PostgreSQL) materialiseRecordsets();
+    if (engine == Engine::PostgreSQL) {
+        if (openStream) openStream->settle();
+        materialiseRecordsets();
+    }
 }
 
 QSqlQuery Connection::Impl::run(const QString& sql, const QVariantList& params)
@@ -587,6 +590,7 @@ void Connection::Impl::control(const QString& sql)
 
 void Connection::Impl::closeDatabase()
 {
+    if (openStream) openStream->abandon();
     dropStatements();
     releaseRecordsets();
     if (db.isValid()) {

@@ -131,8 +131,10 @@ public:
     // the rows are stored, as with one statement.
     QVector<QVariant> InsertSelect(const QString& insert, const QString& select, const QVariantList& params = {},
                                    const QString& returning = {});
-    // Runs a statement that returns rows for a bulk read (see RowStream), with `?` placeholders bound
-    // in order as Execute binds them. Its failures raise as Execute's do.
+    // Runs a query (a SELECT, WITH … SELECT or VALUES) for a bulk read (see RowStream), with `?`
+    // placeholders bound in order as Execute binds them. Its failures raise as Execute's do, also from
+    // next() when the rows come from the server in pieces (PostgreSQL outside a transaction); another
+    // statement run meanwhile on the connection takes the rest of the rows into memory first.
     std::unique_ptr<RowStream> Stream(const QString& sql, const QVariantList& params = {});
 
     // On SQLite the outermost transaction takes the write lock at once (BEGIN IMMEDIATE), waiting up to

@@ -44,6 +44,17 @@ struct Recordset::Impl {
     void materialise();         // reads the rows still to come into memory and drops the query
 };
 
+// A PostgreSQL bulk read whose rows still come from the server in pieces (see Connection::Stream): the
+// session runs nothing else until the read has taken the rest of them.
+class OpenStream {
+public:
+    virtual ~OpenStream() = default;
+    // Takes the rows still to come into memory and ends the read's hold on the session.
+    virtual void settle() = 0;
+    // The session goes: the rows not yet taken are dropped.
+    virtual void abandon() = 0;
+};
+
 struct Connection::Impl {
     QSqlDatabase db;
     QString name;               // the QSqlDatabase connection name in use
@@ -66,6 +77,7 @@ struct Connection::Impl {
     bool openedBefore = false;
     void tellReopened();
     std::vector<std::weak_ptr<Recordset::Impl>> live; // streaming recordsets still reading from db
+    OpenStream* openStream = nullptr;                 // a bulk read holding the PostgreSQL session
     // Work to do once the outermost transaction has committed, by the level it was asked at (index 0:
     // the outermost). A rolled-back level drops its own; a released savepoint hands its own to its parent.
     std::vector<std::vector<std::function<void()>>> afterCommit;

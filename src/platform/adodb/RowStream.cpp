@@ -104,9 +104,15 @@ QByteArray numberedPlaceholders(const QString& sql, int& count)
     return out.toUtf8();
 }
 
-class PgStream : public RowStream {
+// The rows of a PostgreSQL statement. Inside a transaction they come at once (the statement's savepoint
+// is released right after it). Outside one they come through a cursor in pieces, and the next piece is
+// asked for before the caller works through the one at hand: the server produces rows while the program
+// lists them, instead of the program waiting for the last row before it can begin. The cursor plans the
+// statement for all of its rows, as a read at once would.
+class PgStream : public RowStream, public OpenStream {
 public:
-    PgStream(Connection::Impl& d, PGconn* conn, const QString& sql, const QVariantList& params) : d_(d)
+    PgStream(Connection::Impl& d, PGconn* conn, const QString& sql, const QVariantList& params, bool inPieces)
+        : d_(d), conn_(conn)
     {
         std::vector<QByteArray> values;
         std::vector<const char*> pointers;
@@ -122,24 +128,55 @@ public:
         if (placeholders != params.size())
             d_.raise(QSqlError(QString(), QStringLiteral("The statement has %1 placeholders for %2 values.").arg(placeholders).arg(params.size()),
                                QSqlError::StatementError, QString()));
-        result_ = PQexecParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-        if (!result_ || PQresultStatus(result_) != PGRES_TUPLES_OK) {
-            const QString message = QString::fromUtf8(result_ ? PQresultErrorMessage(result_) : PQerrorMessage(conn)).trimmed();
-            const QString state = QString::fromLatin1(result_ ? PQresultErrorField(result_, PG_DIAG_SQLSTATE) : nullptr);
-            PQclear(result_);
-            result_ = nullptr;
-            d_.raise(QSqlError(message, message, QSqlError::StatementError, state));
+        if (!inPieces) {
+            take(PQexecParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0),
+                 PGRES_TUPLES_OK);
+            return;
         }
-        rows_ = PQntuples(result_);
-        columns_ = PQnfields(result_);
+        take(PQexec(conn_, "BEGIN; SET LOCAL cursor_tuple_fraction = 1"), PGRES_COMMAND_OK);
+        open_ = true;
+        try {
+            take(PQexecParams(conn_, ("DECLARE adodb_stream NO SCROLL CURSOR FOR " + text).constData(), int(pointers.size()),
+                              nullptr, pointers.data(), nullptr, nullptr, 0),
+                 PGRES_COMMAND_OK);
+            d_.openStream = this;
+            ask();
+            arrive();
+        } catch (...) {
+            // A constructor that throws runs no destructor (a failed statement has ended the read already).
+            if (open_) {
+                try {
+                    end("ROLLBACK");
+                } catch (...) {
+                }
+            }
+            clear();
+            throw;
+        }
     }
-    ~PgStream() override { PQclear(result_); }
+    ~PgStream() override
+    {
+        if (open_) {
+            try {
+                end("ROLLBACK");   // a read: nothing to keep
+            } catch (...) {
+            }
+        }
+        clear();
+    }
 
     bool next() override
     {
-        if (row_ + 1 >= rows_) {
-            row_ = rows_;
-            return false;
+        while (row_ + 1 >= rows_) {
+            if (!pending_.empty()) {
+                use(pending_.front());
+                pending_.erase(pending_.begin());
+            } else if (asked_ > 0) {
+                arrive();
+            } else {
+                row_ = rows_;
+                return false;
+            }
         }
         ++row_;
         return true;
@@ -158,12 +195,121 @@ public:
         return QByteArrayView(PQgetvalue(result_, row_, column), PQgetlength(result_, row_, column));
     }
 
+    // Another statement is about to run: the rest of the rows come now, in one piece.
+    void settle() override
+    {
+        if (!open_) return;
+        if (asked_ > 0) {
+            PGresult* piece = result();
+            const bool last = PQntuples(piece) < asked_;
+            asked_ = 0;
+            pending_.push_back(piece);
+            if (!last) pending_.push_back(take(PQexec(conn_, "FETCH ALL FROM adodb_stream"), PGRES_TUPLES_OK, false));
+        }
+        end("COMMIT");
+    }
+    void abandon() override
+    {
+        try {
+            if (open_ && PQstatus(conn_) == CONNECTION_OK) settle();
+        } catch (...) {
+        }
+        open_ = false;
+        asked_ = 0;
+        if (d_.openStream == this) d_.openStream = nullptr;
+    }
+
 private:
+    // The result of the last statement sent, checked; raises its error (the read's transaction ends first).
+    PGresult* take(PGresult* r, ExecStatusType wanted, bool current = true)
+    {
+        if (!r || PQresultStatus(r) != wanted) {
+            const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)).trimmed();
+            const QString state = QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+            PQclear(r);
+            asked_ = 0;
+            if (open_) {
+                try {
+                    end("ROLLBACK");
+                } catch (...) {
+                }
+            }
+            d_.raise(QSqlError(message, message, QSqlError::StatementError, state));
+        }
+        if (!current) return r;
+        if (wanted == PGRES_TUPLES_OK) use(r);
+        else PQclear(r);
+        return nullptr;
+    }
+    void use(PGresult* r)
+    {
+        PQclear(result_);
+        result_ = r;
+        rows_ = PQntuples(r);
+        columns_ = PQnfields(r);
+        row_ = -1;
+    }
+    // Asks for the next piece without waiting for it.
+    void ask()
+    {
+        const int count = pieces_++ == 0 ? kFirstPiece : std::min(2 * lastAsked_, kLargestPiece);
+        lastAsked_ = count;
+        if (!PQsendQuery(conn_, QByteArrayLiteral("FETCH %1 FROM adodb_stream").replace("%1", QByteArray::number(count)).constData()))
+            take(nullptr, PGRES_TUPLES_OK);
+        asked_ = count;
+    }
+    // The piece asked for, taken as the rows at hand; the next one is asked for at once unless this one
+    // was the last.
+    void arrive()
+    {
+        PGresult* piece = result();
+        const int asked = asked_;
+        asked_ = 0;
+        use(piece);
+        if (rows_ < asked) end("COMMIT");
+        else ask();
+    }
+    // The answer to the query in flight (libpq wants every result read up to its end).
+    PGresult* result()
+    {
+        PGresult* r = PQgetResult(conn_);
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) take(r, PGRES_TUPLES_OK);
+        return r;
+    }
+    void end(const char* how)
+    {
+        if (asked_ > 0) {
+            while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+            asked_ = 0;
+        }
+        open_ = false;
+        if (d_.openStream == this) d_.openStream = nullptr;
+        take(PQexec(conn_, how), PGRES_COMMAND_OK);
+    }
+    void clear()
+    {
+        PQclear(result_);
+        result_ = nullptr;
+        for (PGresult* r : pending_) PQclear(r);
+        pending_.clear();
+    }
+
+    // The first piece is small so that the caller begins soon; later ones grow to amortise their round trips.
+    static constexpr int kFirstPiece = 1000;
+    static constexpr int kLargestPiece = 32000;
+
     Connection::Impl& d_;
+    PGconn* conn_;
     PGresult* result_ = nullptr;
+    std::vector<PGresult*> pending_;   // pieces taken in by settle(), read after the one at hand
     int rows_ = 0;
     int columns_ = 0;
     int row_ = -1;
+    bool open_ = false;   // the read's transaction is open
+    int asked_ = 0;       // rows asked for by the FETCH in flight, 0 when none is
+    int pieces_ = 0;
+    int lastAsked_ = 0;
 };
 
 } // namespace
@@ -173,9 +319,9 @@ std::unique_ptr<RowStream> Connection::Stream(const QString& sql, const QVariant
     d->checkSession();
     if (d->engine == Engine::PostgreSQL) {
         PGconn* conn = pgHandle(d->db);
-        if (d->depth == 0) return std::make_unique<PgStream>(*d, conn, sql, params);
+        if (d->depth == 0) return std::make_unique<PgStream>(*d, conn, sql, params, true);
         // Inside a transaction a failed statement undoes only itself, as Execute's do.
-        return d->inStatementSavepoint([&] { return std::make_unique<PgStream>(*d, conn, sql, params); });
+        return d->inStatementSavepoint([&] { return std::make_unique<PgStream>(*d, conn, sql, params, false); });
     }
     sqlite3* handle = sqliteHandle(d->db);
     if (!handle) d->requireOpen();
