@@ -256,6 +256,15 @@ TEST_F(AdodbTest, InsertValuesStoresItsRowsAllOrNone)
     EXPECT_EQ(row(2), (QVariantList{42, QString("Ölund"), 2.5, bytes}));
     EXPECT_EQ(row(1), (QVariantList{QVariant(), QString(""), QVariant(), QVariant()}));
     EXPECT_EQ(conn->InsertValues(into, {{3, 7, QString("x"), 0.0, QVariant()}}, "n * 2"), QVector<QVariant>{14});
+    // A null of a type, as Qt Sql reads a NULL, and the other kinds a caller binds.
+    EXPECT_EQ(conn->InsertValues(into, {{5, QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()), 1.0f, QVariant()},
+                                        {6, true, QString("z"), QVariant(QMetaType::fromType<double>()), QVariant()},
+                                        {7, qlonglong(2000000000), QString("w"), 0.5, QVariant()}},
+                                 "id"),
+              (QVector<QVariant>{5, 6, 7}));
+    EXPECT_EQ(row(5), (QVariantList{QVariant(), QVariant(), 1.0, QVariant()}));
+    EXPECT_EQ(row(6), (QVariantList{1, QString("z"), QVariant(), QVariant()}));
+    EXPECT_EQ(row(7), (QVariantList{qlonglong(2000000000), QString("w"), 0.5, QVariant()}));
     EXPECT_TRUE(conn->InsertValues(into, {{4, 1, QString("y"), 0.0, QVariant()}}).isEmpty());
     EXPECT_TRUE(conn->InsertValues(into, {}, "id").isEmpty());
 

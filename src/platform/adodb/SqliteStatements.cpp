@@ -69,6 +69,23 @@ struct HeldValues {
 
 int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value)
 {
+    // The kinds a statement binds by the hundred (a copied row, a block of log entries) go straight in;
+    // a null of any type (as Qt Sql reads a NULL) binds NULL.
+    if (value.isNull()) return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return sqlite3_bind_int64(statement, index, *static_cast<const int*>(value.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, *static_cast<const qlonglong*>(value.constData()));
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, *static_cast<const double*>(value.constData()));
+    case QMetaType::QString: {
+        const QByteArray text = static_cast<const QString*>(value.constData())->toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    default:
+        break;
+    }
     const QVariant v = bindable(value);
     if (v.isNull()) return sqlite3_bind_null(statement, index);
     const int type = v.typeId();
