@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
+
 namespace host {
 
 namespace {
@@ -29,6 +31,8 @@ const QStringList& ownColumns()
 // of credentials in a row).
 struct CredentialCopy {
     QString insert, select;
+    // The template's own values of the copy, after the call's (see TemplateValues).
+    QString read;
 };
 
 CredentialCopy credentialCopy(adodb::Connection& c)
@@ -53,8 +57,93 @@ CredentialCopy credentialCopy(adodb::Connection& c)
                       QStringLiteral("select %1, ?, ?, ?, ?, ?, 0, 0, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
                                      " case when LinkNew <> 0 then CredentialId else 0 end, 0, 0, 0, 0"
                                      " from UserCredentials where CredentialId = ? and IsTemplate = 1")
+                          .arg(list),
+                      QStringLiteral("select %1, CredentialId, case when LinkNew <> 0 then 1 else 0 end,"
+                                     " case when LinkNew <> 0 then CredentialId else 0 end"
+                                     " from UserCredentials where CredentialId = ? and IsTemplate = 1")
                           .arg(list)})
         .value();
+}
+
+// What a copy takes from a template, read by value: the credential's copied columns (then its own id and
+// its link), its functions by id and their controller rows in function and controller order.
+struct TemplateValues {
+    QVariantList credential;
+    QVector<QVariantList> functions;     // CredentialFunctionId, Function, HostZone, MasterDoorGroupID
+    QVector<QVariantList> controllers;   // CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime
+};
+
+// The template as last read on a connection, kept while the connection's write mark says that nothing
+// can have changed it: a batch makes thousands of credentials from one template in one transaction. The
+// copies' own rows leave the template as it was, so the mark taken after a copy keeps it too.
+struct KeptTemplate {
+    int32_t templateId = 0;
+    adodb::Connection::WriteMark mark;
+    TemplateValues values;
+};
+
+// The template's values, nothing when there is no such template.
+std::optional<TemplateValues> readTemplate(adodb::Connection& c, const CredentialCopy& copy, int32_t fromId)
+{
+    const QVector<QVariantList> credential = c.ExecuteRows(copy.read, {fromId});
+    if (credential.isEmpty()) return std::nullopt;
+    TemplateValues values;
+    values.credential = credential.first();
+    values.functions = c.ExecuteRows(QStringLiteral("select CredentialFunctionId, Function, HostZone, MasterDoorGroupID"
+                                                    " from UserCredentialFunctions where CredentialId = ? order by CredentialFunctionId"),
+                                     {fromId});
+    if (!values.functions.isEmpty())
+        values.controllers = c.ExecuteRows(QStringLiteral("select f.CredentialFunctionId, p.ControllerID, p.Zone, p.EntryFlags, p.DeadmanTime"
+                                                          " from UserCredentialFunctions f inner join PanelCredentials p"
+                                                          " on p.CredentialFunctionId = f.CredentialFunctionId where f.CredentialId = ?"
+                                                          " order by f.CredentialFunctionId, p.ControllerID"),
+                                           {fromId});
+    return values;
+}
+
+// SQLite: the copy written by value from the template's values, read once for as long as the connection
+// keeps them true. The new credential's id, 0 when there is no such template.
+int32_t copyByValue(adodb::Connection& c, const CredentialCopy& copy, int32_t fromId, const QVariantList& own)
+{
+    static QHash<QString, KeptTemplate> kept;
+    const QString key = c.connectionName();
+    const std::optional<adodb::Connection::WriteMark> before = c.CurrentWriteMark();
+    auto it = kept.find(key);
+    if (it != kept.end() && !(before && it->templateId == fromId && it->mark == *before)) {
+        kept.erase(it);
+        it = kept.end();
+    }
+    std::optional<TemplateValues> read;
+    if (it == kept.end()) {
+        read = readTemplate(c, copy, fromId);
+        if (!read) return 0;
+    }
+    const TemplateValues& values = it != kept.end() ? it->values : *read;
+    // The template's copied columns, the call's own values, then what the select of the copy sets afresh.
+    const qsizetype copied = values.credential.size() - 3;
+    QVariantList row = values.credential.mid(0, copied);
+    row += own;
+    row << 0 << 0 << values.credential[copied] << values.credential[copied + 1] << values.credential[copied + 2] << 0 << 0 << 0 << 0;
+    const QVector<QVariant> made = c.InsertValues(copy.insert, {row}, QStringLiteral("CredentialId"));
+    const int32_t id = made.value(0).toInt();
+    if (!values.functions.isEmpty()) {
+        QVector<QVariantList> functions;
+        for (const QVariantList& f : values.functions) functions.append({id, f[1], f[2], f[3]});
+        const QVector<QVariant> newFunctions =
+            c.InsertValues(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone, MasterDoorGroupID)"),
+                           functions, QStringLiteral("CredentialFunctionId"));
+        QHash<qlonglong, QVariant> newOf;
+        for (qsizetype i = 0; i < values.functions.size(); ++i) newOf.insert(values.functions[i][0].toLongLong(), newFunctions.value(i));
+        QVector<QVariantList> controllers;
+        for (const QVariantList& p : values.controllers) controllers.append({newOf.value(p[0].toLongLong()), p[1], p[2], p[3], p[4]});
+        c.InsertValues(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, EntryFlags, DeadmanTime)"),
+                       controllers);
+    }
+    if (const std::optional<adodb::Connection::WriteMark> after = c.CurrentWriteMark()) {
+        if (read) kept.insert(key, {fromId, *after, std::move(*read)});
+        else it->mark = *after;
+    }
+    return id;
 }
 
 // qrv_CreateUserCredentialFromTemplate(FromId, NewId out, HostUserId, KPCode, VorkaCode, CardData, CardRef):
@@ -67,6 +156,11 @@ adodb::Recordset createUserCredentialFromTemplate(adodb::ProcedureCall& call)
     const int32_t fromId = call.arg(0).toInt();
     call.setOutput(1, 0);
     auto text = [&](int i) { return QVariant(sql::storedText(call.arg(i).toString())); };
+    if (c.engine() == adodb::Engine::SQLite) {
+        const int32_t id = copyByValue(c, credentialCopy(c), fromId, {call.arg(2).toInt(), text(3), text(4), text(5), text(6)});
+        if (id > 0) call.setOutput(1, id);
+        return adodb::Recordset();
+    }
     // The copies are INSERT … SELECTs (see Connection::InsertSelect): four statements whatever the template
     // holds.
     const CredentialCopy copy = credentialCopy(c);

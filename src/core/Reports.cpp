@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,9 @@ struct TraceState {
     bool started = false;        // the file of this process has been started
     bool failureShown = false;   // one box per process for a trace file that cannot be written
     QString folder;              // a folder set by the program; else the environment, else the executable's
+    int holds = 0;               // HeldTraceLines alive
+    QByteArray held;             // their entries, ready to be written
+    QString firstHeld;           // the first of them, for the box of a file that cannot be written
 };
 TraceState& trace()
 {
@@ -133,9 +137,11 @@ namespace mPublic {
 
 void WriteTraceLog(const QString& text) { WriteTraceLines({text}); }
 
-void WriteTraceLines(const QStringList& lines)
+namespace {
+
+// Appends the entries to the file; `first` is the first of them, for the box.
+void writeTraceBytes(const QByteArray& out, const QString& first)
 {
-    if (lines.isEmpty()) return;
     TraceState& state = trace();
     const QString path = core::TraceFilePath();
     if (!state.started) {
@@ -147,9 +153,6 @@ void WriteTraceLines(const QStringList& lines)
     // started afresh; straight through the system, without a QFile's work per call.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        const QByteArray time = traceLineTime().toUtf8();
-        QByteArray out;
-        for (const QString& text : lines) out += time + ": " + text.toUtf8() + '\n';
         qsizetype written = 0;
         while (written < out.size()) {
             const ssize_t n = ::write(fd, out.constData() + written, size_t(out.size() - written));
@@ -167,8 +170,40 @@ void WriteTraceLines(const QStringList& lines)
     // Every entry is tried; the operator hears of an unwritable trace file once per process.
     if (!error.isEmpty() && !state.failureShown) {
         state.failureShown = true;
-        ui::MsgBox(QStringLiteral("Error writing to log file: ") + error + QStringLiteral("\n\nOriginal log msg: ") + lines.first(),
+        ui::MsgBox(QStringLiteral("Error writing to log file: ") + error + QStringLiteral("\n\nOriginal log msg: ") + first,
                    ui::vbCritical, kBoxTitle);
+    }
+}
+
+} // namespace
+
+void WriteTraceLines(const QStringList& lines)
+{
+    if (lines.isEmpty()) return;
+    TraceState& state = trace();
+    const QByteArray time = traceLineTime().toUtf8();
+    QByteArray out;
+    for (const QString& text : lines) out += time + ": " + text.toUtf8() + '\n';
+    if (state.holds > 0) {
+        if (state.held.isEmpty()) state.firstHeld = lines.first();
+        state.held += out;
+        return;
+    }
+    writeTraceBytes(out, lines.first());
+}
+
+HeldTraceLines::HeldTraceLines() { ++trace().holds; }
+
+HeldTraceLines::~HeldTraceLines()
+{
+    TraceState& state = trace();
+    if (--state.holds > 0 || state.held.isEmpty()) return;
+    const QByteArray out = std::exchange(state.held, QByteArray());
+    const QString first = std::exchange(state.firstHeld, QString());
+    try {
+        writeTraceBytes(out, first);
+    } catch (...) {
+        // nothing may leave a destructor
     }
 }
 

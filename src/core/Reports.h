@@ -17,6 +17,17 @@ void WriteTraceLog(const QString& text);
 // Appends several entries at once, in order and all with the same time, in one write of the file.
 void WriteTraceLines(const QStringList& lines);
 
+// While one exists, the entries asked for are gathered, each with the time it was asked at, and written
+// together in the order they came when the outermost one ends: a run that traces entries by the
+// thousand (a batch of cards) opens the file once per batch instead of once per entry.
+class HeldTraceLines {
+public:
+    HeldTraceLines();
+    ~HeldTraceLines();
+    HeldTraceLines(const HeldTraceLines&) = delete;
+    HeldTraceLines& operator=(const HeldTraceLines&) = delete;
+};
+
 // A host message by number with nine substitutions (empty where unused); "" when the host fails.
 QString GetResourceString(int32_t id, const QString& s1 = {}, const QString& s2 = {}, const QString& s3 = {},
                           const QString& s4 = {}, const QString& s5 = {}, const QString& s6 = {},

@@ -382,8 +382,10 @@ void frmBatchEnroll::StartAutomaticEnrollment()
             if (!m_Batching) {
                 held.emplace();
                 core::DB().BeginTrans();
+                m_HeldTrace.emplace();
                 m_Batching = true;
                 m_Copier.emplace(m_TemplateId);
+                m_CreatedText.reset();
                 cardsInBatch = 0;
                 sinceCommit.start();
             }
@@ -611,6 +613,7 @@ bool frmBatchEnroll::CommitPendingCards()
         newest.setSelected(true);
         newest.EnsureVisible();
     }
+    m_HeldTrace.reset();
     return stored;
 }
 
@@ -637,7 +640,7 @@ void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t
         logger.LogAction(QStringLiteral("Credential added from Template ") + QString::number(TemplateId) + QStringLiteral(": '") +
                          nameOf(TemplateId) + QStringLiteral("'"));
         step(3);
-        line.text = text(248, QString::number(NewId));
+        line.text = CreatedLine(NewId);
         line.newId = NewId;
         if (StoredCode) {
             line.reportStored = true;
@@ -646,6 +649,16 @@ void frmBatchEnroll::LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t
         // The logger is released once the line is shown, after the credential is stored.
         addLine(std::move(line));
     });
+}
+
+QString frmBatchEnroll::CreatedLine(int32_t NewId)
+{
+    const QString number = QString::number(NewId);
+    if (!m_Batching) return text(248, number);
+    // Asked for once per batch, its %1 given as itself, then filled in for each card: the host puts a
+    // value in only where the text says %1, so this is the text it gives for the number.
+    if (!m_CreatedText) m_CreatedText = text(248, QStringLiteral("%1"));
+    return QString(*m_CreatedText).replace(QStringLiteral("%1"), number);
 }
 
 void frmBatchEnroll::StopProcess()

@@ -2,6 +2,7 @@
 // Batch enrolment: a run of unassigned card credentials made from one card-only credential template,
 // either counted up from the card data of the first card (Auto) or one per card presented at the reader
 // station (Manual). One shared, modeless window; the main window opens it from its File menu.
+#include "core/Reports.h"
 #include "credentialops/CredentialFromTemplate.h"
 #include "typelib/DetailLogger.h"
 
@@ -116,6 +117,8 @@ private:
     void DisplayRecordProgress(const QString& Text, bool Reset);
     void LogEnrollError(const QString& Text, const QString& CardData, const QString& VorkaCode);
     void LogSuccessfulCredentialCreation(int32_t TemplateId, int32_t NewId, const QString* StoredCode = nullptr);
+    // The line of a credential made (host message 248 with its number).
+    QString CreatedLine(int32_t NewId);
     void EnrollAutoCard();
     // The cards of the open batch: committed, then logged, their change-log entries handed to the host
     // and their codes reported stored. A failed commit keeps none of them and logs each as not created.
@@ -150,10 +153,15 @@ private:
     QString m_CardData;
     std::shared_ptr<hostapi::Lumet32> m_Library;
     bool m_Batching = false;                 // an Auto batch is open: lines wait for its commit
+    // The open Auto batch's trace entries, written together once its lines are shown (declared before
+    // the lines, whose loggers trace as they go).
+    std::optional<mPublic::HeldTraceLines> m_HeldTrace;
     // The open Auto batch's credentials from the template, read once per batch transaction.
     std::optional<mPublic::TemplateCopier> m_Copier;
     bool m_Flushing = false;                 // the committed lines are being shown
     std::vector<PendingLine> m_Pending;
     QStringList m_PanelCaptions;             // host messages 234, 235 and 236
+    // Host message 248 as the open Auto batch read it, with its place for the credential's number kept.
+    std::optional<QString> m_CreatedText;
     static inline QPointer<frmBatchEnroll> s_instance;
 };

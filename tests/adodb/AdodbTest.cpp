@@ -242,6 +242,87 @@ TEST_F(AdodbTest, InsertSelectCopiesRowsOfItsOwnTableAllOrNone)
     EXPECT_TRUE(row(30).isEmpty());
 }
 
+// Rows inserted by value: every kind of value stored as given, the answers in the rows' order, and a row
+// that fails stores none of the others, on its own or in the caller's transaction, which goes on.
+TEST_F(AdodbTest, InsertValuesStoresItsRowsAllOrNone)
+{
+    conn->Execute("create table kinds (id integer primary key, n integer, t text, r " +
+                  QString(db.isPostgres() ? "double precision" : "real") + ", by " + QString(db.isPostgres() ? "bytea" : "blob") + ")");
+    const QString into = "insert into kinds (id, n, t, r, by)";
+    const QByteArray bytes("\x00\x01\xff'", 4);
+    EXPECT_EQ(conn->InsertValues(into, {{2, 42, QString("Ölund"), 2.5, bytes}, {1, QVariant(), QString(""), QVariant(), QVariant()}}, "id"),
+              (QVector<QVariant>{2, 1}));
+    auto row = [&](int id) { return conn->ExecuteRows("select n, t, r, by from kinds where id = ?", {id}).value(0); };
+    EXPECT_EQ(row(2), (QVariantList{42, QString("Ölund"), 2.5, bytes}));
+    EXPECT_EQ(row(1), (QVariantList{QVariant(), QString(""), QVariant(), QVariant()}));
+    EXPECT_EQ(conn->InsertValues(into, {{3, 7, QString("x"), 0.0, QVariant()}}, "n * 2"), QVector<QVariant>{14});
+    // A null of a type, as Qt Sql reads a NULL, and the other kinds a caller binds.
+    EXPECT_EQ(conn->InsertValues(into, {{5, QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()), 1.0f, QVariant()},
+                                        {6, true, QString("z"), QVariant(QMetaType::fromType<double>()), QVariant()},
+                                        {7, qlonglong(2000000000), QString("w"), 0.5, QVariant()}},
+                                 "id"),
+              (QVector<QVariant>{5, 6, 7}));
+    EXPECT_EQ(row(5), (QVariantList{QVariant(), QVariant(), 1.0, QVariant()}));
+    EXPECT_EQ(row(6), (QVariantList{1, QString("z"), QVariant(), QVariant()}));
+    EXPECT_EQ(row(7), (QVariantList{qlonglong(2000000000), QString("w"), 0.5, QVariant()}));
+    EXPECT_TRUE(conn->InsertValues(into, {{4, 1, QString("y"), 0.0, QVariant()}}).isEmpty());
+    EXPECT_TRUE(conn->InsertValues(into, {}, "id").isEmpty());
+
+    const int before = count("kinds");
+    const QVector<QVariantList> secondTaken = {{10, 1, QString(), 0.0, QVariant()}, {2, 1, QString(), 0.0, QVariant()}};
+    EXPECT_EQ(errorOf([&] { conn->InsertValues(into, secondTaken, "id"); }), errnum::DatabaseError);
+    EXPECT_EQ(count("kinds"), before);
+    conn->BeginTrans();
+    conn->Execute("insert into kinds (id) values (20)");
+    EXPECT_EQ(errorOf([&] { conn->InsertValues(into, secondTaken, "id"); }), errnum::DatabaseError);
+    EXPECT_EQ(conn->InsertValues(into, {{21, 1, QString(), 0.0, QVariant()}}, "id"), QVector<QVariant>{21});
+    conn->CommitTrans();
+    EXPECT_EQ(count("kinds"), before + 2);
+    EXPECT_TRUE(row(10).isEmpty());
+}
+
+// The write mark stays while only reads run and moves with every row written, rollback, schema change
+// and new transaction; there is none outside a transaction, nor on PostgreSQL, where others may write.
+TEST_F(AdodbTest, TheWriteMarkMovesWithWhatTheConnectionWrites)
+{
+    makeTable();
+    EXPECT_FALSE(conn->CurrentWriteMark());
+    conn->BeginTrans();
+    if (db.isPostgres()) {
+        EXPECT_FALSE(conn->CurrentWriteMark());
+        conn->RollbackTrans();
+        return;
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool moves;
+    } steps[] = {
+        {"read", [&] { conn->ExecuteRows("select count(*) from people"); }, false},
+        {"insert", [&] { conn->Execute("insert into people (id, name) values (1, 'x')"); }, true},
+        {"update of no row", [&] { conn->ExecuteNonQuery("update people set name = 'y' where id = 99"); }, false},
+        {"update", [&] { conn->ExecuteNonQuery("update people set name = 'y' where id = 1"); }, true},
+        {"savepoint", [&] { conn->BeginTrans(); }, false},
+        {"rollback to it", [&] { conn->RollbackTrans(); }, true},
+        {"schema change", [&] { conn->Execute("create table other (id integer)"); }, true},
+        {"commit and a new transaction", [&] {
+             conn->CommitTrans();
+             conn->BeginTrans();
+         }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto before = conn->CurrentWriteMark();
+        ASSERT_TRUE(before);
+        step.run();
+        const auto after = conn->CurrentWriteMark();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after != *before, step.moves);
+    }
+    conn->RollbackTrans();
+    EXPECT_FALSE(conn->CurrentWriteMark());
+}
+
 TEST_F(AdodbTest, ClosingAnOpenTransactionUndoesIt)
 {
     makeTable();

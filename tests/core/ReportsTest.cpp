@@ -64,6 +64,40 @@ TEST_F(ReportsTest, TraceLogStartsANewFileOncePerProcessAndKeepsEveryEntry)
     EXPECT_TRUE(boxes.records().isEmpty());
 }
 
+// Entries asked for while held reach the file only when the outermost hold ends, all of them and in the
+// order they came; a file that cannot be written is reported then, with the first held entry.
+TEST_F(ReportsTest, HeldTraceEntriesAreWrittenTogetherInTheirOrderWhenTheLastHoldEnds)
+{
+    auto entries = [&] {
+        QStringList out;
+        for (const QString& line : traceText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out << line.section(QStringLiteral(": "), 1);
+        return out;
+    };
+    mPublic::WriteTraceLog(QStringLiteral("before"));
+    {
+        mPublic::HeldTraceLines outer;
+        mPublic::WriteTraceLog(QStringLiteral("one"));
+        {
+            mPublic::HeldTraceLines inner;
+            mPublic::WriteTraceLines({QStringLiteral("two"), QStringLiteral("three")});
+        }
+        mPublic::WriteTraceLog(QStringLiteral("four"));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("before")});
+    }
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("before"), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                                      QStringLiteral("four")}));
+
+    core::SetTraceFolder(dir.filePath(QStringLiteral("missing-folder")));
+    {
+        mPublic::HeldTraceLines held;
+        mPublic::WriteTraceLog(QStringLiteral("five"));
+        mPublic::WriteTraceLog(QStringLiteral("six"));
+        EXPECT_TRUE(boxes.messages().isEmpty());
+    }
+    ASSERT_EQ(boxes.messages().size(), 1);
+    EXPECT_TRUE(boxes.messages()[0].text.endsWith(QStringLiteral("\n\nOriginal log msg: five")));
+}
+
 TEST_F(ReportsTest, AnUnwritableTraceFileIsReportedOnceButEveryEntryIsTried)
 {
     core::SetTraceFolder(dir.filePath(QStringLiteral("missing-folder")));

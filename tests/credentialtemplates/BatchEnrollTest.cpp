@@ -403,6 +403,89 @@ TEST_F(BatchEnrollTest, ABatchCredentialIsTheOneASingleCredentialFromTheTemplate
     EXPECT_EQ(entries, 2);
 }
 
+// A credential made inside a batch's transaction takes the template as it is when it is made: after the
+// same connection changed the template, after a rollback undid a change, after another template, and
+// after another connection changed it between two transactions.
+TEST_F(BatchEnrollTest, ACredentialTakesTheTemplateAsItIsWhenItIsMade)
+{
+    const int32_t visitor = addTemplate({"Visitor Card"});
+    adodb::Connection& db = core::DB();
+    // As a batch makes them, writing nothing between two credentials.
+    auto make = [&](int32_t from, const char* code) {
+        return mPublic::TemplateCopier(from).Add(QString::fromLatin1(code), QStringLiteral("1-1"), QString());
+    };
+    // The description and the "function/controller/zone" rows of a credential, as this connection sees them.
+    auto seen = [&](int32_t id) {
+        QStringList out{db.ExecuteScalar(QStringLiteral("select HostDescription from UserCredentials where CredentialId = ?"), {id}).toString()};
+        for (auto rs = db.Execute(QStringLiteral("select f.Function, p.ControllerID, p.Zone from UserCredentialFunctions f"
+                                                 " inner join PanelCredentials p on p.CredentialFunctionId = f.CredentialFunctionId"
+                                                 " where f.CredentialId = ? order by f.CredentialFunctionId, p.ControllerID"),
+                                  {id});
+             !rs.EOF_(); rs.MoveNext())
+            out << QStringLiteral("%1/%2/%3").arg(rs.Fields(0).toInt()).arg(rs.Fields(1).toInt()).arg(rs.Fields(2).toInt());
+        return out;
+    };
+    auto describe = [&](adodb::Connection& c, const char* description) {
+        c.Execute(QStringLiteral("update UserCredentials set HostDescription = ? where CredentialId = ?"),
+                  {QString::fromLatin1(description), templateId});
+    };
+
+    db.BeginTrans();
+    EXPECT_EQ(seen(make(templateId, "A")), QStringList{QStringLiteral("Staff Card")});
+    describe(db, "Changed");
+    const int32_t function = db.ExecuteScalar(QStringLiteral("insert into UserCredentialFunctions (CredentialId, Function, HostZone,"
+                                                             " MasterDoorGroupID) values (?, 7, 1, -1) returning CredentialFunctionId"),
+                                              {templateId})
+                                 .toInt();
+    db.Execute(QStringLiteral("insert into PanelCredentials (CredentialFunctionId, ControllerID, Zone, DeadmanTime) values (?, 4, 2, 0)"),
+               {function});
+    EXPECT_EQ(seen(make(templateId, "B")), (QStringList{QStringLiteral("Changed"), QStringLiteral("7/4/2")}));
+    EXPECT_EQ(seen(make(visitor, "C")), QStringList{QStringLiteral("Visitor Card")});
+    db.BeginTrans();
+    describe(db, "Undone");
+    EXPECT_EQ(seen(make(templateId, "D")).value(0), QStringLiteral("Undone"));
+    db.RollbackTrans();
+    EXPECT_EQ(seen(make(templateId, "E")), (QStringList{QStringLiteral("Changed"), QStringLiteral("7/4/2")}));
+    db.CommitTrans();
+
+    describe(hostDb(), "Elsewhere");
+    hostDb().Execute(QStringLiteral("update PanelCredentials set Zone = 3 where CredentialFunctionId = ?"), {function});
+    db.BeginTrans();
+    EXPECT_EQ(seen(make(templateId, "F")), (QStringList{QStringLiteral("Elsewhere"), QStringLiteral("7/4/3")}));
+    db.CommitTrans();
+    EXPECT_EQ(count(QStringLiteral("UserCredentials"), QStringLiteral("IsTemplate = 0 and VorkaCode = 'D'"), {}), 0);
+}
+
+// Between two batches of a run another workstation renames the template and changes the message of a
+// credential made: the second batch's credentials and lines take both as they are then.
+TEST_F(BatchEnrollTest, EachBatchTakesTheTemplateAndTheMessageAsTheyAreAtItsStart)
+{
+    auto message = [&](const QString& text) {
+        hostDb().Execute(QStringLiteral("update ResourceStrings set Value = ?, DefaultValue = ? where ResourceID = 248"), {text, text});
+    };
+    message(QStringLiteral("Made %1 (100%%1) #%1"));
+    frmBatchEnroll::s_CardsPerCommit = 2;
+    int batches = 0;
+    frmBatchEnroll::s_PumpEvents = [&] {
+        if (++batches != 1) return;
+        hostDb().Execute(QStringLiteral("update UserCredentials set HostDescription = 'Renamed' where CredentialId = ?"), {templateId});
+        message(QStringLiteral("%1 is made, %2 none"));
+    };
+    frmBatchEnroll& w = runAuto(QStringLiteral("4"), QStringLiteral("12-1"));
+    QStringList descriptions, expected;
+    for (auto rs = hostDb().Execute(QStringLiteral("select CredentialId, HostDescription from UserCredentials where IsTemplate = 0"
+                                                   " order by CredentialId"));
+         !rs.EOF_(); rs.MoveNext()) {
+        descriptions << rs.Fields(1).toString();
+        const QString id = rs.Fields(0).toString();
+        expected << (expected.size() < 2 ? QStringLiteral("Made ") + id + QStringLiteral(" (100%") + id + QStringLiteral(") #") + id
+                                         : id + QStringLiteral(" is made,  none"));
+    }
+    EXPECT_EQ(descriptions, (QStringList{QStringLiteral("Staff Card"), QStringLiteral("Staff Card"), QStringLiteral("Renamed"),
+                                         QStringLiteral("Renamed")}));
+    EXPECT_EQ(logLines(w).mid(1, 4), expected);
+}
+
 TEST_F(BatchEnrollTest, AStoppedRunTellsItsParentHowManyRecordsItMade)
 {
     runAuto(QStringLiteral("2"), QStringLiteral("12-1"));

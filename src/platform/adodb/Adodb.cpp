@@ -775,8 +775,10 @@ void Connection::BeginTrans()
     // SQLite takes the write lock at the first write of a deferred transaction, and a transaction that
     // has read by then is refused at once instead of waiting for the busy timeout. Taking the lock at
     // the start makes a second workstation's save wait its turn.
-    if (d->depth == 0)
+    if (d->depth == 0) {
+        ++d->writeEpoch;
         d->control(d->engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
     else
         d->control(QStringLiteral("SAVEPOINT adodb_sp%1").arg(d->depth));
     ++d->depth;
@@ -842,6 +844,7 @@ void Connection::RollbackTrans()
     if (d->depth == 0) throw ComError(NoTransaction, QStringLiteral("No transaction is active."), sourceName(d->engine));
     const int level = d->depth - 1;
     --d->depth;
+    ++d->writeEpoch;   // what was read before may be undone
     if (d->afterCommit.size() > size_t(level)) d->afterCommit.resize(size_t(level));
     if (level == 0) {
         try {

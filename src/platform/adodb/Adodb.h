@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -131,6 +132,23 @@ public:
     // the rows are stored, as with one statement.
     QVector<QVariant> InsertSelect(const QString& insert, const QString& select, const QVariantList& params = {},
                                    const QString& returning = {});
+    // Runs `insert` (an INSERT INTO … (columns) without its rows) with each row of `rows` as its values, in
+    // order, and answers the `returning` expression of each row inserted (none when it is empty). All or
+    // none of the rows are stored. On SQLite the statement is prepared once for the session and run
+    // through the engine's own library.
+    QVector<QVariant> InsertValues(const QString& insert, const QVector<QVariantList>& rows, const QString& returning = {});
+
+    // Where this connection's writing stands, for keeping what it has read. On SQLite inside a transaction,
+    // which holds the database's write lock so that no other connection writes meanwhile, the mark stays
+    // equal exactly as long as this connection changes no row and no table, rolls nothing back and begins
+    // no new transaction. Nothing where others may write between two reads (PostgreSQL, or no transaction
+    // open): nothing read may be kept there.
+    struct WriteMark {
+        quint64 epoch = 0;    // moves with every new transaction, rollback, schema change and session
+        qint64 changes = 0;   // rows this session has changed
+        friend bool operator==(const WriteMark&, const WriteMark&) = default;
+    };
+    std::optional<WriteMark> CurrentWriteMark() const;
     // Runs a query (a SELECT, WITH … SELECT or VALUES) for a bulk read (see RowStream), with `?`
     // placeholders bound in order as Execute binds them. Its failures raise as Execute's do, also from
     // next() when the rows come from the server in pieces (PostgreSQL outside a transaction); another

@@ -129,6 +129,20 @@ struct Connection::Impl {
     QHash<QString, bool> rowidReturns;
     QVector<QVariant> sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
                                          const QString& returning);
+    QVector<QVariant> sqliteInsertValues(const QString& insert, const QVector<QVariantList>& rows, const QString& returning);
+    // The kept statement inserting one row of `columns` values with `insert`, answering `returning` unless
+    // that is the rowid (`rowid`); `inUse` survives the making of room.
+    sqlite3_stmt* sqliteInsertStatement(const QString& insert, int columns, const QString& returning, bool rowid,
+                                        sqlite3_stmt* inUse = nullptr);
+    // Steps a bound insert of sqliteInsertStatement once and appends its answer, if any; resets it.
+    void sqliteWriteRow(sqlite3_stmt* writer, bool rowid, const QString& returning, QVector<QVariant>& answers);
+    // Runs fn so that what it writes is stored all or none, as one statement's rows are: inside a level
+    // that is undone as a whole on any failure (a stored procedure's) as it is, anywhere else in a level
+    // of its own.
+    template <class F>
+    auto allOrNone(Connection& c, F&& fn) -> decltype(fn());
+    // Moves the epoch of the write mark (see Connection::CurrentWriteMark).
+    quint64 writeEpoch = 0;
     // Forgets every kept statement, Qt's and SQLite's own (before a close, a reopen or a schema change).
     void dropStatements();
     void closeDatabase();

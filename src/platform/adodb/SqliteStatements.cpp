@@ -69,6 +69,23 @@ struct HeldValues {
 
 int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value)
 {
+    // The kinds a statement binds by the hundred (a copied row, a block of log entries) go straight in;
+    // a null of any type (as Qt Sql reads a NULL) binds NULL.
+    if (value.isNull()) return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return sqlite3_bind_int64(statement, index, *static_cast<const int*>(value.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, *static_cast<const qlonglong*>(value.constData()));
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, *static_cast<const double*>(value.constData()));
+    case QMetaType::QString: {
+        const QByteArray text = static_cast<const QString*>(value.constData())->toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    default:
+        break;
+    }
     const QVariant v = bindable(value);
     if (v.isNull()) return sqlite3_bind_null(statement, index);
     const int type = v.typeId();
@@ -127,6 +144,7 @@ void Connection::Impl::sqliteRun(sqlite3_stmt* statement)
 
 void Connection::Impl::dropStatements()
 {
+    ++writeEpoch;   // the schema may have changed, or the session may end
     statements.clear();
     rowidReturns.clear();
     for (sqlite3_stmt* s : std::as_const(sqliteStatements)) sqlite3_finalize(s);
@@ -209,6 +227,25 @@ bool Connection::Impl::sqliteReturnsRowid(const QString& insert, const QString& 
     return answer;
 }
 
+sqlite3_stmt* Connection::Impl::sqliteInsertStatement(const QString& insert, int columns, const QString& returning, bool rowid,
+                                                     sqlite3_stmt* inUse)
+{
+    QString sql = insert + QStringLiteral(" values (?");
+    for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+    if (!returning.isEmpty() && !rowid) sql += QStringLiteral(" returning ") + returning;
+    return sqliteStatement(sql, inUse);
+}
+
+void Connection::Impl::sqliteWriteRow(sqlite3_stmt* writer, bool rowid, const QString& returning, QVector<QVariant>& answers)
+{
+    ResetOnExit reset{writer};
+    int rc;
+    while ((rc = sqlite3_step(writer)) == SQLITE_ROW) answers.append(valueOf(writer, 0));
+    if (rc != SQLITE_DONE) raiseSqlite(rc);
+    if (rowid && !returning.isEmpty()) answers.append(QVariant(qlonglong(sqlite3_last_insert_rowid(sqliteHandle(db)))));
+}
+
 QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, const QString& select, const QVariantList& params,
                                                        const QString& returning)
 {
@@ -219,22 +256,11 @@ QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, co
     ResetOnExit resetReader{reader};
     bindAll(reader, params);
     const int columns = sqlite3_column_count(reader);
-    QString sql = insert + QStringLiteral(" values (?");
-    for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
-    sql += QLatin1Char(')');
-    if (!returning.isEmpty() && !rowid) sql += QStringLiteral(" returning ") + returning;
-    sqlite3_stmt* writer = sqliteStatement(sql, reader);
+    sqlite3_stmt* writer = sqliteInsertStatement(insert, columns, returning, rowid, reader);
     QVector<QVariant> answers;
     auto bindRow = [&](auto valueAt) {
         for (int c = 0; c < columns; ++c)
             if (const int rc = sqlite3_bind_value(writer, c + 1, valueAt(c)); rc != SQLITE_OK) raiseSqlite(rc);
-    };
-    auto writeRow = [&] {
-        ResetOnExit reset{writer};
-        int rc;
-        while ((rc = sqlite3_step(writer)) == SQLITE_ROW) answers.append(valueOf(writer, 0));
-        if (rc != SQLITE_DONE) raiseSqlite(rc);
-        if (rowid) answers.append(QVariant(qlonglong(sqlite3_last_insert_rowid(sqliteHandle(db)))));
     };
     int rc = sqlite3_step(reader);
     if (rc == SQLITE_DONE) return answers;
@@ -262,12 +288,53 @@ QVector<QVariant> Connection::Impl::sqliteInsertSelect(const QString& insert, co
         raiseSqlite(rc);
     }
     sqlite3_reset(reader);
-    writeRow();
+    sqliteWriteRow(writer, rowid, returning, answers);
     for (size_t first = 0; first < held.values.size(); first += size_t(columns)) {
         bindRow([&](int c) { return held.values[first + size_t(c)]; });
-        writeRow();
+        sqliteWriteRow(writer, rowid, returning, answers);
     }
     return answers;
+}
+
+QVector<QVariant> Connection::Impl::sqliteInsertValues(const QString& insert, const QVector<QVariantList>& rows,
+                                                       const QString& returning)
+{
+    QVector<QVariant> answers;
+    if (rows.isEmpty()) return answers;
+    const bool rowid = !returning.isEmpty() && sqliteReturnsRowid(insert, returning);
+    sqlite3_stmt* writer = sqliteInsertStatement(insert, int(rows.first().size()), returning, rowid);
+    answers.reserve(rows.size());
+    for (const QVariantList& row : rows) {
+        {
+            ResetOnExit resetWriter{writer};   // when the binding fails
+            bindAll(writer, row);
+            resetWriter.statement = nullptr;
+        }
+        sqliteWriteRow(writer, rowid, returning, answers);
+    }
+    return answers;
+}
+
+template <class F>
+auto Connection::Impl::allOrNone(Connection& c, F&& fn) -> decltype(fn())
+{
+    checkSession();
+    // Inside a level that is undone as a whole on any failure (a stored procedure's) the rows need no
+    // level of their own.
+    if (levelOwnsFailures > 0 && depth >= levelOwnsFailures) return fn();
+    const int outer = depth;
+    c.BeginTrans();
+    try {
+        auto answers = fn();
+        c.CommitTrans();
+        return answers;
+    } catch (...) {
+        try {
+            if (depth > outer) c.RollbackTrans();
+        } catch (const ComError&) {
+        }
+        throw;
+    }
 }
 
 QVector<QVariant> Connection::InsertSelect(const QString& insert, const QString& select, const QVariantList& params,
@@ -280,23 +347,36 @@ QVector<QVariant> Connection::InsertSelect(const QString& insert, const QString&
         for (const QVariantList& row : ExecuteRows(sql, params)) answers.append(row.value(0));
         return answers;
     }
-    d->checkSession();
-    // Inside a level that is undone as a whole on any failure (a stored procedure's) the rows need no
-    // level of their own; anywhere else they are stored all or none, as one statement would be.
-    if (d->levelOwnsFailures > 0 && d->depth >= d->levelOwnsFailures) return d->sqliteInsertSelect(insert, select, params, returning);
-    const int outer = d->depth;
-    BeginTrans();
-    try {
-        QVector<QVariant> answers = d->sqliteInsertSelect(insert, select, params, returning);
-        CommitTrans();
-        return answers;
-    } catch (...) {
-        try {
-            if (d->depth > outer) RollbackTrans();
-        } catch (const ComError&) {
+    return d->allOrNone(*this, [&] { return d->sqliteInsertSelect(insert, select, params, returning); });
+}
+
+QVector<QVariant> Connection::InsertValues(const QString& insert, const QVector<QVariantList>& rows, const QString& returning)
+{
+    return d->allOrNone(*this, [&] {
+        if (d->engine == Engine::SQLite) return d->sqliteInsertValues(insert, rows, returning);
+        // A statement per row, so that the answers are surely in the rows' order.
+        QVector<QVariant> answers;
+        for (const QVariantList& row : rows) {
+            QString sql = insert + QStringLiteral(" values (");
+            for (qsizetype c = 0; c < row.size(); ++c) sql += c ? QStringLiteral(", ?") : QStringLiteral("?");
+            sql += QLatin1Char(')');
+            if (returning.isEmpty()) {
+                ExecuteNonQuery(sql, row);
+                continue;
+            }
+            sql += QStringLiteral(" returning ") + returning;
+            for (const QVariantList& answer : ExecuteRows(sql, row)) answers.append(answer.value(0));
         }
-        throw;
-    }
+        return answers;
+    });
+}
+
+std::optional<Connection::WriteMark> Connection::CurrentWriteMark() const
+{
+    if (d->engine != Engine::SQLite || !d->open || d->depth == 0) return std::nullopt;
+    sqlite3* handle = sqliteHandle(d->db);
+    if (!handle) return std::nullopt;
+    return WriteMark{d->writeEpoch, qint64(sqlite3_total_changes64(handle))};
 }
 
 } // namespace adodb
