@@ -355,8 +355,17 @@ struct ListView::Impl {
             size = clampedSize(t);
             return;
         }
-        w[0] = w[1] = w[2] = w[3] = 0;
-        for (qsizetype c = 0; c < kWordChars; ++c) w[c / 4] = (w[c / 4] << 16) | (c < n ? fold(u[c]) : 0u);
+        // ASCII folds without a branch, sixteen characters at a time.
+        unsigned char b[kWordChars] = {};
+        std::memcpy(b, u, size_t(std::min(n, kWordChars)));
+        for (int k = 0; k < 4; ++k) {
+            quint64 word = 0;
+            for (int c = 0; c < 4; ++c) {
+                const unsigned ch = b[k * 4 + c];
+                word = (word << 16) | (ch + (unsigned(ch - 'A') < 26u ? 32u : 0u));
+            }
+            w[k] = word;
+        }
         size = static_cast<int>(std::min<qsizetype>(n, INT_MAX));
     }
     // Keeps the sort words of column `column`, whose text is `t`, in the row.
@@ -1584,6 +1593,16 @@ ListRowsBuilder::ListRowsBuilder(ListView& list)
     : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1), sortKey_(list.d->sortKey) {}
 
 namespace {
+// A whole number written over a whole number in place, anything else copied: a refill writes the
+// Tag and the icon of every row, mostly numbers over numbers, and the general copy costs more.
+void assignValue(QVariant& to, const QVariant& from)
+{
+    if (to.typeId() == QMetaType::Int && from.typeId() == QMetaType::Int)
+        *static_cast<int*>(to.data()) = *static_cast<const int*>(from.constData());
+    else
+        to = from;
+}
+
 // Keeps a text of a row built in bulk in the batch's store; false when it has to be a QString.
 bool storeText(detail::TextStore& store, RowData& r, int column, QByteArrayView utf8)
 {
@@ -1635,9 +1654,9 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         assignUtf8(r.text, text);
         if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
     }
-    r.tag = tag;
+    assignValue(r.tag, tag);
     ListView::Impl::setTagKey(r, tag);
-    r.icon = smallIcon;
+    assignValue(r.icon, smallIcon);
     rows_.push_back(std::move(row));
     return index;
 }
