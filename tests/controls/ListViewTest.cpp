@@ -624,6 +624,8 @@ TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheTextsWrittenToThemThroughChangesA
             SCOPED_TRACE(tagFrom + i);
             const ListItem row = list.ListItems().FindByTag(tagFrom + i);
             ASSERT_FALSE(row.isNull());
+            EXPECT_EQ(row.Tag(), QVariant(tagFrom + i));
+            EXPECT_EQ(row.SmallIcon(), QVariant(1));
             const QStringList want = {table[i].text + suffix, table[i].first + suffix, table[i].middle, table[i].id};
             for (int column = 0; column < 4; ++column) {
                 EXPECT_EQ(column == 0 ? row.Text() : row.SubItems(column), want[column]) << column;
