@@ -400,12 +400,12 @@ struct ListView::Impl {
         for (int i = 0; i < n; ++i) {
             const RowData& r = *rows[static_cast<size_t>(i)];
             Key& k = keys[static_cast<size_t>(i)];
+            // Rows with their words are read no further than the words' line of memory.
             QByteArrayView utf8;
-            const bool inStore = storedText(r, sortKey, utf8);
             if (r.sortWordsOf == sortKey) {
                 std::copy(std::begin(r.sortWords), std::end(r.sortWords), k.w);
                 k.size = r.sortSize;
-            } else if (inStore) {
+            } else if (storedText(r, sortKey, utf8)) {
                 foldedWords(utf8, k.w, k.size);
             } else {
                 foldedWords(ownText(r, sortKey), k.w);
@@ -413,7 +413,7 @@ struct ListView::Impl {
             }
             k.text = nullptr;
             if (k.size > kWordChars) {
-                if (inStore) k.text = &decoded.emplace_back(QString::fromUtf8(utf8));
+                if (storedText(r, sortKey, utf8)) k.text = &decoded.emplace_back(QString::fromUtf8(utf8));
                 else k.text = &ownText(r, sortKey);
             }
             k.index = i;
