@@ -223,6 +223,10 @@ struct ListView::Impl {
     bool sorted = false;
     int sortKey = 0;
     ListSortOrder sortOrder = lvwAscending;
+    // The sort's keys, kept from one sort to the next: a list of 100,000 rows would otherwise map and
+    // fault in fresh memory for them at every sort.
+    struct SortKey { quint64 w[4]; const QString* text; int index; int size; };
+    std::vector<SortKey> sortKeys;
     bool syncingSelection = false;
     bool multiSelect = false;
     bool hideSelection = true;
@@ -393,13 +397,13 @@ struct ListView::Impl {
         // many, and each comparison of them would otherwise read both texts). Rows built in bulk bring
         // their words along, so only the other rows' texts are read here. A text is needed only to
         // break a tie of two texts longer than the words; stored texts are decoded for that alone.
-        struct Key { quint64 w[4]; const QString* text; int index; int size; };
-        std::vector<Key> keys(static_cast<size_t>(n));
+        std::vector<SortKey>& keys = sortKeys;
+        keys.resize(static_cast<size_t>(n));
         std::deque<QString> decoded;
         bool anySelected = false;
         for (int i = 0; i < n; ++i) {
             const RowData& r = *rows[static_cast<size_t>(i)];
-            Key& k = keys[static_cast<size_t>(i)];
+            SortKey& k = keys[static_cast<size_t>(i)];
             // Rows with their words are read no further than the words' line of memory.
             QByteArrayView utf8;
             if (r.sortWordsOf == sortKey) {
@@ -421,7 +425,7 @@ struct ListView::Impl {
         }
         // The folded order of the texts; equal texts compare equal. With equal words, a text that
         // the words hold whole is the start of the other one: the shorter comes first.
-        auto textOrder = [](const Key& a, const Key& b) {
+        auto textOrder = [](const SortKey& a, const SortKey& b) {
             for (int i = 0; i < 4; ++i)
                 if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
             if (a.size <= kWordChars || b.size <= kWordChars) return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
@@ -437,8 +441,8 @@ struct ListView::Impl {
             updateSortIndicator();
             return;
         }
-        auto ascending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) < 0; };
-        auto descending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) > 0; };
+        auto ascending = [&textOrder](const SortKey& a, const SortKey& b) { return textOrder(a, b) < 0; };
+        auto descending = [&textOrder](const SortKey& a, const SortKey& b) { return textOrder(a, b) > 0; };
 
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
