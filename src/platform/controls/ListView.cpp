@@ -361,7 +361,7 @@ struct ListView::Impl {
         }
         // ASCII folds without a branch, sixteen characters at a time.
         unsigned char b[kWordChars] = {};
-        std::memcpy(b, u, size_t(std::min(n, kWordChars)));
+        if (n > 0) std::memcpy(b, u, size_t(std::min(n, kWordChars)));
         for (int k = 0; k < 4; ++k) {
             quint64 word = 0;
             for (int c = 0; c < 4; ++c) {
