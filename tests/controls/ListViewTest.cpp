@@ -591,3 +591,148 @@ TEST_F(ListViewTest, RowsBuiltInBulkStandWhereTheyWereAddedWithTheSubItemsWritte
 }
 
 } // namespace
+
+namespace {
+
+// Rows built in bulk keep their first texts as UTF-8 until they are read or changed: what is read back
+// (the row's texts and sub-items, the view's cells, the sort) is what was written, whatever the text
+// (empty, beyond ASCII, longer than the store's blocks), after texts changed on a row, after a refill
+// into the rows and memory of the last Clear, next to a later batch and across a Clear during a batch.
+TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheTextsWrittenToThemThroughChangesAndRefills)
+{
+    const QString huge = QString(70000, QChar('h')) + QStringLiteral("-end");   // longer than a block
+    struct Row { QString text, first, middle, id; } table[] = {
+        {"Adams", "Ann", "M", "1"},
+        {"", "", "", ""},
+        {"Ärger", "Zoë", "😀", "2"},                                  // beyond ASCII, a surrogate pair
+        {"same-prefix-long-B", "x", "", "3"},                        // ties past sixteen characters
+        {"SAME-PREFIX-LONG-a", "y", "é", "4"},
+        {huge, "z", huge, "5"},
+    };
+    auto build = [&](int tagFrom, const QString& suffix) {
+        ListRowsBuilder rows(list);
+        for (const Row& r : table) {
+            const int row = rows.add((r.text + suffix).toUtf8(), tagFrom + rows.count(), 1);
+            rows.setSubItem(row, 1, (r.first + suffix).toUtf8());
+            if (!r.middle.isEmpty()) rows.setSubItem(row, 2, r.middle.toUtf8());
+            rows.setSubItem(row, 3, r.id.toUtf8());
+        }
+        rows.commit();
+    };
+    auto expectRows = [&](int tagFrom, const QString& suffix) {
+        for (int i = 0; i < int(std::size(table)); ++i) {
+            SCOPED_TRACE(tagFrom + i);
+            const ListItem row = list.ListItems().FindByTag(tagFrom + i);
+            ASSERT_FALSE(row.isNull());
+            EXPECT_EQ(row.Tag(), QVariant(tagFrom + i));
+            EXPECT_EQ(row.SmallIcon(), QVariant(1));
+            const QStringList want = {table[i].text + suffix, table[i].first + suffix, table[i].middle, table[i].id};
+            for (int column = 0; column < 4; ++column) {
+                EXPECT_EQ(column == 0 ? row.Text() : row.SubItems(column), want[column]) << column;
+                EXPECT_EQ(list.view()->model()->index(row.Index() - 1, column).data().toString(), want[column]) << column;
+            }
+        }
+    };
+
+    build(10, {});
+    expectRows(10, {});
+
+    // Sorted on a column whose words were not taken while building: by its folded texts, ties kept.
+    list.setSortKey(1);
+    list.setSorted(true);
+    EXPECT_EQ(shown(1), (QStringList{"", "Ann", "x", "y", "z", "Zoë"}));
+    list.setSortKey(0);
+    EXPECT_EQ(shown(0), (QStringList{"", "Adams", huge, "SAME-PREFIX-LONG-a", "same-prefix-long-B", "Ärger"}));
+
+    // Texts changed on a row built in bulk are read back and sorted by their new value.
+    ListItem adams = list.ListItems().FindByTag(10);
+    adams.setText("zz Adams");
+    adams.setSubItems(2, "");
+    adams.setSubItems(1, "Änne");
+    EXPECT_EQ(adams.Text(), "zz Adams");
+    EXPECT_EQ(adams.SubItems(1), "Änne");
+    EXPECT_EQ(adams.SubItems(2), "");
+    EXPECT_EQ(adams.SubItems(3), "1");
+    list.setSortOrder(lvwDescending);
+    list.setSortOrder(lvwAscending);
+    EXPECT_EQ(list.ListItems().Item(5).Text(), "zz Adams");
+
+    // A later batch beside the first one, and a row of the list added on its own.
+    build(30, " 2");
+    addPerson("On its own", "Olaf", 99);
+    EXPECT_EQ(list.ListItems().FindByTag(10).Text(), "zz Adams");
+    table[0].text = "zz Adams";
+    table[0].first = "Änne";
+    table[0].middle = "";
+    expectRows(10, {});
+    table[0] = {"Adams", "Ann", "M", "1"};
+    expectRows(30, " 2");
+    EXPECT_EQ(list.ListItems().FindByTag(99).SubItems(1), "Olaf");
+
+    // A refill writes into the memory of the rows and texts let go of; nothing of them is read back.
+    list.ListItems().Clear();
+    build(50, " 3");
+    expectRows(50, " 3");
+    EXPECT_EQ(list.ListItems().Count(), int(std::size(table)));
+
+    // A batch open while the list is cleared keeps its texts.
+    {
+        ListRowsBuilder rows(list);
+        const int row = rows.add("Kept", 70, 1);
+        rows.setSubItem(row, 1, "Kept first");
+        list.ListItems().Clear();
+        rows.add(huge.toUtf8(), 71, 1);
+        rows.commit();
+    }
+    EXPECT_EQ(list.ListItems().FindByTag(70).Text(), "Kept");
+    EXPECT_EQ(list.ListItems().FindByTag(70).SubItems(1), "Kept first");
+    EXPECT_EQ(list.ListItems().FindByTag(71).Text(), huge);
+}
+
+// A batch's texts fill many of the store's blocks: every row reads back its own, in its first fill
+// and in a refill of fewer rows with other texts.
+TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheirTextsAcrossTheStoresBlocks)
+{
+    auto text = [](int i, int fill) { return QStringLiteral("%1 %2").arg(QString(i % 37 + 1, QChar('a' + fill))).arg(i); };
+    for (const auto& [rowsCount, fill] : {std::pair{20000, 0}, std::pair{15000, 1}}) {
+        list.ListItems().Clear();
+        {
+            ListRowsBuilder rows(list);
+            for (int i = 0; i < rowsCount; ++i) {
+                const int row = rows.add(text(i, fill).toUtf8(), i, 1);
+                rows.setSubItem(row, 3, QByteArray::number(i));
+            }
+            rows.commit();
+        }
+        ASSERT_EQ(list.ListItems().Count(), rowsCount);
+        int wrong = 0;
+        for (int i = 1; i <= rowsCount; ++i) {
+            const ListItem row = list.ListItems().Item(i);
+            if (row.Text() != text(i - 1, fill) || row.SubItems(3) != QString::number(i - 1)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << rowsCount;
+    }
+}
+
+// A row held past its list's end is gone, as a row held past a Clear is: its use raises, nothing is
+// read from the memory the list's texts were in.
+TEST(ListViewRowsHeld, ARowBuiltInBulkHeldPastItsListsEndRaisesOnUse)
+{
+    ListItem held;
+    {
+        auto list = std::make_unique<ListView>();
+        list->ColumnHeaders().Add(0, "LastName", "Last Name");
+        list->ColumnHeaders().Add(0, "FirstName", "First Name");
+        ListRowsBuilder rows(*list);
+        const int row = rows.add("Held", 1, 1);
+        rows.setSubItem(row, 1, "Hal");
+        rows.commit();
+        held = list->ListItems().FindByTag(1);
+        ASSERT_EQ(held.SubItems(1), "Hal");
+    }
+    EXPECT_FALSE(held.isValid());
+    EXPECT_EQ(errorOf([&] { held.Text(); }), err::ControlDeleted);
+    EXPECT_EQ(errorOf([&] { held.SubItems(1); }), err::ControlDeleted);
+}
+
+} // namespace

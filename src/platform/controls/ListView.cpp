@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <cmath>
 
 namespace controls {
@@ -30,6 +32,61 @@ constexpr int kDefaultColumnTwips = 1440;
 } // namespace
 
 namespace detail {
+
+// Where a row built in bulk keeps one of its texts: a run of UTF-8 in its batch's TextStore.
+struct TextSlice {
+    static constexpr quint32 kOwned = 0xFFFFFFFFu;   // not in the store: the row's QString holds the text
+    quint32 offset = 0;
+    quint32 size = kOwned;
+    bool stored() const { return size != kOwned; }
+};
+
+// The texts of a batch of rows, as the UTF-8 they came in, one after the other in blocks of 64 KB:
+// 100,000 rows hold their texts in a few dozen allocations instead of four hundred thousand, and a
+// text is decoded only when somebody reads it (the view reads the visible rows). Blocks stay put, so
+// a slice stays valid while the store lives; the list keeps its batches' stores until its next Clear.
+class TextStore {
+public:
+    static constexpr int kBlockBits = 16;   // below the allocator's threshold for mapping memory of its own
+    static constexpr quint32 kBlockSize = 1u << kBlockBits;
+
+    // Appends a text; false when it cannot be stored (longer than a block, or the store is full), and
+    // then the caller keeps the text as a QString.
+    bool append(QByteArrayView utf8, TextSlice& slice)
+    {
+        const qsizetype n = utf8.size();
+        if (n == 0) {
+            slice = {0, 0};
+            return true;
+        }
+        if (n > qsizetype(kBlockSize)) return false;
+        quint64 at = used_;
+        if ((at & (kBlockSize - 1)) + quint64(n) > kBlockSize) at = (at | (kBlockSize - 1)) + 1;   // next block
+        if (at + quint64(n) > quint64(TextSlice::kOwned)) return false;
+        const size_t block = size_t(at >> kBlockBits);
+        if (block == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        std::memcpy(blocks_[block].get() + (at & (kBlockSize - 1)), utf8.data(), size_t(n));
+        slice = {quint32(at), quint32(n)};
+        used_ = at + quint64(n);
+        return true;
+    }
+    QByteArrayView view(TextSlice slice) const
+    {
+        if (slice.size == 0) return {};
+        return {blocks_[slice.offset >> kBlockBits].get() + (slice.offset & (kBlockSize - 1)), qsizetype(slice.size)};
+    }
+    size_t blocks() const { return blocks_.size(); }
+    // Empties the store and keeps its blocks for the next batch.
+    void reset() { used_ = 0; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    quint64 used_ = 0;
+};
+
+// The row text and this many of the first sub-items of a row built in bulk are kept in its batch's
+// store: what most lists show of a row; further sub-items are QStrings, as on any row.
+constexpr int kStoredTexts = 4;
 
 struct RowData {
     // What a sort reads of every row comes first, so that it finds it in one line of memory.
@@ -46,6 +103,10 @@ struct RowData {
     bool bold = false;
     ListView* owner = nullptr;   // null once the row left its list
     QString text;
+    // Texts kept in the store (0 the text, n sub-item n) while the row has not changed them; a text not
+    // stored is the QString's.
+    const TextStore* store = nullptr;
+    TextSlice stored[kStoredTexts];
     int tagKind = 0;             // how the Tag is indexed: 0 not at all (empty), 1 as a number, 2 as text
     int built = -1;              // its place in the batch that built it, -1 for a row added on its own
     qint64 tagNumber = 0;
@@ -138,6 +199,10 @@ struct ListView::Impl {
     // every row.
     std::vector<std::shared_ptr<RowData>> spare;
     size_t spareNext = 0;
+    // The stores of the batches in the list, kept until the next Clear (a row removed before can no
+    // longer be read); one store of the last Clear is kept empty for the next batch to write into.
+    std::vector<std::unique_ptr<detail::TextStore>> stores;
+    std::unique_ptr<detail::TextStore> spareStore;
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
     bool flushQueued = false;
@@ -158,6 +223,10 @@ struct ListView::Impl {
     bool sorted = false;
     int sortKey = 0;
     ListSortOrder sortOrder = lvwAscending;
+    // The sort's keys, kept from one sort to the next: a list of 100,000 rows would otherwise map and
+    // fault in fresh memory for them at every sort.
+    struct SortKey { quint64 w[4]; const QString* text; int index; int size; };
+    std::vector<SortKey> sortKeys;
     bool syncingSelection = false;
     bool multiSelect = false;
     bool hideSelection = true;
@@ -217,14 +286,35 @@ struct ListView::Impl {
             emit model->dataChanged(model->index(p, 0), model->index(p, static_cast<int>(columns.size()) - 1));
     }
 
-    // ---- sorting ----
-    const QString& sortText(const RowData& r) const
+    // ---- texts ----
+    // The text of column `column` (0 the row text, n sub-item n) when the row keeps it in its store.
+    static bool storedText(const RowData& r, int column, QByteArrayView& utf8)
+    {
+        if (column >= detail::kStoredTexts || !r.stored[column].stored()) return false;
+        utf8 = r.store->view(r.stored[column]);
+        return true;
+    }
+    // The text of column `column` when the row holds it as a QString (the empty text when unwritten).
+    static const QString& ownText(const RowData& r, int column)
     {
         static const QString empty;
-        if (sortKey == 0) return r.text;
-        const size_t i = static_cast<size_t>(sortKey - 1);
+        if (column == 0) return r.text;
+        const size_t i = static_cast<size_t>(column - 1);
         return i < r.sub.size() ? r.sub[i] : empty;
     }
+    static QString textOf(const RowData& r, int column)
+    {
+        QByteArrayView utf8;
+        if (storedText(r, column, utf8)) return QString::fromUtf8(utf8);
+        return ownText(r, column);
+    }
+    // The row's own QString is the text of `column` from here on.
+    static void dropStoredText(RowData& r, int column)
+    {
+        if (column < detail::kStoredTexts) r.stored[column].size = detail::TextSlice::kOwned;
+    }
+
+    // ---- sorting ----
     static char16_t fold(char16_t c)
     {
         return c < 128 ? (c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
@@ -255,11 +345,43 @@ struct ListView::Impl {
         for (qsizetype c = 0; c < kWordChars; ++c) w[c / 4] = (w[c / 4] << 16) | (c < size ? fold(u[c]) : 0u);
     }
     static int clampedSize(const QString& t) { return static_cast<int>(std::min<qsizetype>(t.size(), INT_MAX)); }
+    // The same words and the length in UTF-16 units of a text given as UTF-8, read as it is when it
+    // is ASCII (names mostly are) and decoded otherwise.
+    static void foldedWords(QByteArrayView utf8, quint64 (&w)[4], int& size)
+    {
+        const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+        const qsizetype n = utf8.size();
+        unsigned char high = 0;
+        for (qsizetype i = 0; i < n; ++i) high |= u[i];
+        if (high >= 0x80) {
+            const QString t = QString::fromUtf8(utf8);
+            foldedWords(t, w);
+            size = clampedSize(t);
+            return;
+        }
+        // ASCII folds without a branch, sixteen characters at a time.
+        unsigned char b[kWordChars] = {};
+        if (n > 0) std::memcpy(b, u, size_t(std::min(n, kWordChars)));
+        for (int k = 0; k < 4; ++k) {
+            quint64 word = 0;
+            for (int c = 0; c < 4; ++c) {
+                const unsigned ch = b[k * 4 + c];
+                word = (word << 16) | (ch + (unsigned(ch - 'A') < 26u ? 32u : 0u));
+            }
+            w[k] = word;
+        }
+        size = static_cast<int>(std::min<qsizetype>(n, INT_MAX));
+    }
     // Keeps the sort words of column `column`, whose text is `t`, in the row.
     static void takeSortWords(RowData& r, const QString& t, int column)
     {
         foldedWords(t, r.sortWords);
         r.sortSize = clampedSize(t);
+        r.sortWordsOf = column;
+    }
+    static void takeSortWords(RowData& r, QByteArrayView utf8, int column)
+    {
+        foldedWords(utf8, r.sortWords, r.sortSize);
         r.sortWordsOf = column;
     }
     // Rows stand in the order of the sort column's text folded to one letter case; ties keep their order.
@@ -273,30 +395,40 @@ struct ListView::Impl {
         // Sort compact keys, not the rows: the first sixteen folded characters and the length decide
         // most comparisons without touching the texts, which matters at 100,000 rows (equal names are
         // many, and each comparison of them would otherwise read both texts). Rows built in bulk bring
-        // their words along, so only the other rows' texts are read here.
-        struct Key { quint64 w[4]; const QString* text; int index; int size; };
-        std::vector<Key> keys(static_cast<size_t>(n));
+        // their words along, so only the other rows' texts are read here. A text is needed only to
+        // break a tie of two texts longer than the words; stored texts are decoded for that alone.
+        std::vector<SortKey>& keys = sortKeys;
+        keys.resize(static_cast<size_t>(n));
+        std::deque<QString> decoded;
         bool anySelected = false;
         for (int i = 0; i < n; ++i) {
             const RowData& r = *rows[static_cast<size_t>(i)];
-            const QString& t = sortText(r);
-            Key& k = keys[static_cast<size_t>(i)];
+            SortKey& k = keys[static_cast<size_t>(i)];
+            // Rows with their words are read no further than the words' line of memory.
+            QByteArrayView utf8;
             if (r.sortWordsOf == sortKey) {
                 std::copy(std::begin(r.sortWords), std::end(r.sortWords), k.w);
                 k.size = r.sortSize;
+            } else if (storedText(r, sortKey, utf8)) {
+                foldedWords(utf8, k.w, k.size);
             } else {
-                foldedWords(t, k.w);
-                k.size = clampedSize(t);
+                foldedWords(ownText(r, sortKey), k.w);
+                k.size = clampedSize(ownText(r, sortKey));
             }
-            k.text = &t;
+            k.text = nullptr;
+            if (k.size > kWordChars) {
+                if (storedText(r, sortKey, utf8)) k.text = &decoded.emplace_back(QString::fromUtf8(utf8));
+                else k.text = &ownText(r, sortKey);
+            }
             k.index = i;
             anySelected = anySelected || r.selected;
         }
-        // The folded order of the texts; equal texts compare equal.
-        auto textOrder = [](const Key& a, const Key& b) {
+        // The folded order of the texts; equal texts compare equal. With equal words, a text that
+        // the words hold whole is the start of the other one: the shorter comes first.
+        auto textOrder = [](const SortKey& a, const SortKey& b) {
             for (int i = 0; i < 4; ++i)
                 if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
-            if (a.size <= kWordChars && b.size <= kWordChars) return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+            if (a.size <= kWordChars || b.size <= kWordChars) return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
             return foldedCompare(*a.text, *b.text);
         };
         // Rows already in order (sorted before on the same column) stay as they are: nothing moves.
@@ -309,8 +441,8 @@ struct ListView::Impl {
             updateSortIndicator();
             return;
         }
-        auto ascending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) < 0; };
-        auto descending = [&textOrder](const Key& a, const Key& b) { return textOrder(a, b) > 0; };
+        auto ascending = [&textOrder](const SortKey& a, const SortKey& b) { return textOrder(a, b) < 0; };
+        auto descending = [&textOrder](const SortKey& a, const SortKey& b) { return textOrder(a, b) > 0; };
 
         // The current row follows through the persistent-index remap below.
         syncingSelection = true;
@@ -380,7 +512,7 @@ struct ListView::Impl {
         int lo = 0, hi = published;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            const int c = foldedCompare(sortText(*rows[static_cast<size_t>(mid)]), key);
+            const int c = foldedCompare(textOf(*rows[static_cast<size_t>(mid)], sortKey), key);
             const bool before = sortOrder == lvwDescending ? c >= 0 : c <= 0;
             if (before) lo = mid + 1; else hi = mid;
         }
@@ -533,6 +665,12 @@ struct ListView::Impl {
         spare.erase(std::remove(spare.begin(), spare.end(), nullptr), spare.end());
         for (auto& r : others) spare.push_back(std::move(r));
         rows.clear();
+        // No row let go of can be read any more: their stores go, but for the largest one, kept empty
+        // for the next batch to write into.
+        for (auto& store : stores)
+            if (!spareStore || store->blocks() > spareStore->blocks()) spareStore = std::move(store);
+        stores.clear();
+        if (spareStore) spareStore->reset();
         byKey.clear();
         dropTagIndex();
         published = 0;
@@ -624,11 +762,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     const ColumnData& col = *d_->columns[static_cast<size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
-        if (col.subItemIndex == 0) return r.text;
-        const size_t i = static_cast<size_t>(col.subItemIndex - 1);
-        return i < r.sub.size() ? r.sub[i] : QString();
-    }
+    case Qt::ToolTipRole:
+        return ListView::Impl::textOf(r, col.subItemIndex);
     case Qt::DecorationRole:
         if (index.column() == 0 && d_->icons && r.icon.isValid()) return d_->icons->iconOf(r.icon);
         return {};
@@ -1208,11 +1343,12 @@ int ListItem::Index() const
 }
 
 QString ListItem::Key() const { return live().key; }
-QString ListItem::Text() const { return live().text; }
+QString ListItem::Text() const { return ListView::Impl::textOf(live(), 0); }
 void ListItem::setText(const QString& text)
 {
     RowData& r = live();
     r.text = text;
+    ListView::Impl::dropStoredText(r, 0);
     if (r.sortWordsOf == 0) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
@@ -1232,8 +1368,7 @@ QString ListItem::SubItems(int index) const
 {
     const RowData& r = live();
     if (index < 1 || index >= static_cast<int>(r.owner->d->columns.size())) throwError(err::InvalidPropertyValue, kSource);
-    const size_t i = static_cast<size_t>(index - 1);
-    return i < r.sub.size() ? r.sub[i] : QString();
+    return ListView::Impl::textOf(r, index);
 }
 
 void ListItem::setSubItems(int index, const QString& text)
@@ -1246,6 +1381,7 @@ void ListItem::setSubItems(int index, const QString& text)
         r.sub.resize(i + 1);
     }
     r.sub[i] = text;
+    ListView::Impl::dropStoredText(r, index);
     if (r.sortWordsOf == index) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
 }
@@ -1460,6 +1596,27 @@ void assignUtf8(QString& target, QByteArrayView utf8)
 ListRowsBuilder::ListRowsBuilder(ListView& list)
     : list_(list), subItems_(std::max<size_t>(list.d->columns.size(), 1) - 1), sortKey_(list.d->sortKey) {}
 
+namespace {
+// A whole number written over a whole number in place, anything else copied: a refill writes the
+// Tag and the icon of every row, mostly numbers over numbers, and the general copy costs more.
+void assignValue(QVariant& to, const QVariant& from)
+{
+    if (to.typeId() == QMetaType::Int && from.typeId() == QMetaType::Int)
+        *static_cast<int*>(to.data()) = *static_cast<const int*>(from.constData());
+    else
+        to = from;
+}
+
+// Keeps a text of a row built in bulk in the batch's store; false when it has to be a QString.
+bool storeText(detail::TextStore& store, RowData& r, int column, QByteArrayView utf8)
+{
+    if (column >= detail::kStoredTexts) return false;
+    if (store.append(utf8, r.stored[column])) return true;
+    r.stored[column].size = detail::TextSlice::kOwned;
+    return false;
+}
+} // namespace
+
 ListRowsBuilder::~ListRowsBuilder() = default;
 
 int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVariant& smallIcon)
@@ -1474,8 +1631,10 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         // A fresh row in every respect but the memory of its texts.
         RowData& r = *row;
         r.key.clear();
+        if (!r.text.isNull()) r.text = QString();
         for (QString& sub : r.sub)
             if (!sub.isEmpty()) sub.resize(0);
+        for (detail::TextSlice& slice : r.stored) slice.size = detail::TextSlice::kOwned;
         r.selected = false;
         r.checked = false;
         r.checkable = true;
@@ -1488,11 +1647,20 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
     RowData& r = *row;
     r.owner = &list_;
     r.built = index;
-    assignUtf8(r.text, text);
-    if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
-    r.tag = tag;
+    if (!store_) {
+        auto& spareStore = list_.d->spareStore;
+        store_ = spareStore ? std::move(spareStore) : std::make_unique<detail::TextStore>();
+    }
+    r.store = store_.get();
+    if (storeText(*store_, r, 0, text)) {
+        if (sortKey_ == 0) ListView::Impl::takeSortWords(r, text, 0);
+    } else {
+        assignUtf8(r.text, text);
+        if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
+    }
+    assignValue(r.tag, tag);
     ListView::Impl::setTagKey(r, tag);
-    r.icon = smallIcon;
+    assignValue(r.icon, smallIcon);
     rows_.push_back(std::move(row));
     return index;
 }
@@ -1501,6 +1669,10 @@ void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
 {
     if (index < 1 || static_cast<size_t>(index) > subItems_) throwError(err::InvalidPropertyValue, kSource);
     RowData& r = *rows_.at(static_cast<size_t>(row));
+    if (storeText(*store_, r, index, text)) {
+        if (index == sortKey_) ListView::Impl::takeSortWords(r, text, index);
+        return;
+    }
     const size_t needed = static_cast<size_t>(index);
     if (r.sub.size() < needed) {
         // A row holds the sub-items up to the highest one written: the first time as many as the
@@ -1524,6 +1696,8 @@ void ListRowsBuilder::commit()
     // beyond its end, and a sort numbers them all anyway).
     d->rows.insert(d->rows.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
     rows_.clear();
+    // The rows' texts live as long as the rows are in the list.
+    if (store_) d->stores.push_back(std::move(store_));
     // Rows of the last Clear left over go now, on the worker when there are many.
     releaseRows(std::move(d->spare));
     d->spare.clear();

@@ -21,7 +21,7 @@ namespace controls {
 
 class ImageList;
 class ListView;
-namespace detail { struct RowData; struct ColumnData; class ListModel; class ListWidget; }
+namespace detail { struct RowData; struct ColumnData; class ListModel; class ListWidget; class TextStore; }
 
 enum ListSortOrder { lvwAscending = 0, lvwDescending = 1 };
 enum ListViewMode { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };   // only report view is drawn
@@ -151,9 +151,10 @@ private:
 // Rows built apart from the list and appended to it in one go, as ListItems.Add at the end appends
 // them (no key, not selected, not checked), without the checks and the view's notices of each Add and
 // setSubItems: for filling a list with many thousand rows. Texts are given as UTF-8, as databases hand
-// them out; a refill writes them into the memory of the rows the list let go of at its last Clear
-// (those nobody else holds), so a long list is refilled without releasing and allocating its texts
-// again. A batch dropped without commit adds nothing.
+// them out, and the row text and the first sub-items are kept so, packed one after the other, until a
+// text is read or changed; a refill writes into the memory of the rows and texts the list let go of at
+// its last Clear (rows nobody else holds), so a long list is refilled without releasing and allocating
+// its rows again. A batch dropped without commit adds nothing.
 class ListRowsBuilder {
 public:
     explicit ListRowsBuilder(ListView& list);
@@ -172,6 +173,7 @@ public:
 private:
     ListView& list_;
     std::vector<std::shared_ptr<detail::RowData>> rows_;
+    std::unique_ptr<detail::TextStore> store_;   // the batch's packed texts; the list's from the commit on
     size_t subItems_ = 0;
     size_t subItemsWritten_ = 0;   // the highest sub-item any row of the batch has been given
     int sortKey_ = 0;   // the list's sort column: its texts' sort words are taken as they are written
