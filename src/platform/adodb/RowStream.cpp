@@ -254,7 +254,7 @@ private:
     {
         const int count = pieces_++ == 0 ? kFirstPiece : std::min(2 * lastAsked_, kLargestPiece);
         lastAsked_ = count;
-        if (!PQsendQuery(conn_, QByteArrayLiteral("FETCH %1 FROM adodb_stream").replace("%1", QByteArray::number(count)).constData()))
+        if (!PQsendQuery(conn_, ("FETCH " + QByteArray::number(count) + " FROM adodb_stream").constData()))
             take(nullptr, PGRES_TUPLES_OK);
         asked_ = count;
     }

@@ -65,6 +65,16 @@ struct HeldValues {
     }
 };
 
+// `insert` with one row of `columns` placeholders, answering `returning` when it is given.
+QString insertOfValues(const QString& insert, qsizetype columns, const QString& returning)
+{
+    QString sql = insert + QStringLiteral(" values (");
+    for (qsizetype c = 0; c < columns; ++c) sql += c ? QStringLiteral(", ?") : QStringLiteral("?");
+    sql += QLatin1Char(')');
+    if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning;
+    return sql;
+}
+
 } // namespace
 
 int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value)
@@ -230,11 +240,7 @@ bool Connection::Impl::sqliteReturnsRowid(const QString& insert, const QString& 
 sqlite3_stmt* Connection::Impl::sqliteInsertStatement(const QString& insert, int columns, const QString& returning, bool rowid,
                                                      sqlite3_stmt* inUse)
 {
-    QString sql = insert + QStringLiteral(" values (?");
-    for (int c = 1; c < columns; ++c) sql += QStringLiteral(", ?");
-    sql += QLatin1Char(')');
-    if (!returning.isEmpty() && !rowid) sql += QStringLiteral(" returning ") + returning;
-    return sqliteStatement(sql, inUse);
+    return sqliteStatement(insertOfValues(insert, columns, rowid ? QString() : returning), inUse);
 }
 
 void Connection::Impl::sqliteWriteRow(sqlite3_stmt* writer, bool rowid, const QString& returning, QVector<QVariant>& answers)
@@ -357,14 +363,11 @@ QVector<QVariant> Connection::InsertValues(const QString& insert, const QVector<
         // A statement per row, so that the answers are surely in the rows' order.
         QVector<QVariant> answers;
         for (const QVariantList& row : rows) {
-            QString sql = insert + QStringLiteral(" values (");
-            for (qsizetype c = 0; c < row.size(); ++c) sql += c ? QStringLiteral(", ?") : QStringLiteral("?");
-            sql += QLatin1Char(')');
+            const QString sql = insertOfValues(insert, row.size(), returning);
             if (returning.isEmpty()) {
                 ExecuteNonQuery(sql, row);
                 continue;
             }
-            sql += QStringLiteral(" returning ") + returning;
             for (const QVariantList& answer : ExecuteRows(sql, row)) answers.append(answer.value(0));
         }
         return answers;
