@@ -2,6 +2,7 @@
 // by Tag, sub-items, selection, sorting as text, deferred inserts under a lock, mouse events, and the
 // size of list the main window has to carry.
 #include "Support.h"
+#include "platform/controls/ImageList.h"
 #include "platform/controls/ListView.h"
 #include "platform/window/Window.h"
 
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -146,6 +148,38 @@ TEST_F(ListViewTest, ColumnsShowTheirSubItemWhereverTheyStand)
     EXPECT_FALSE(list.view()->header()->isSectionHidden(udf.Index() - 1));
     EXPECT_EQ(udf.Width(), 2000);
     EXPECT_EQ(list.view()->header()->sectionSize(udf.Index() - 1), platform::window::twipsToPixelsX(2000));
+}
+
+// The list paints its cells itself; they must look as the style paints them: plain, cut short, aligned
+// to the right, bold, selected, with and without a picture, left to right and right to left.
+TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem)
+{
+    ImageList images;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    images.ListImages().Add(0, "dot", picture);
+    list.setSmallIcons(&images);
+    list.setMultiSelect(true);
+    list.setHideSelection(false);
+    addPerson("Smith", "Anna", 7);
+    addPerson("A last name far longer than its column is wide", "Bo", 12345678);
+    addPerson("Bold", "Carl", 9).setBold(true);
+    addPerson("Selected", "Dora", 10).setSelected(true);
+    list.ListItems().Add(0, {}, "No picture").setSubItems(2, "Right");
+    list.show();
+
+    auto shot = [&] { return list.view()->viewport()->grab().toImage(); };
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        list.view()->setLayoutDirection(direction);
+        QAbstractItemDelegate* own = list.view()->itemDelegate();
+        const QImage ours = shot();
+        QStyledItemDelegate styled;
+        list.view()->setItemDelegate(&styled);
+        const QImage theStyles = shot();
+        list.view()->setItemDelegate(own);
+        EXPECT_EQ(ours, theStyles);
+    }
 }
 
 TEST_F(ListViewTest, SortingComparesTheColumnAsTextWithoutRegardToCase)

@@ -11,9 +11,12 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTreeView>
@@ -153,6 +156,16 @@ public:
 
 private:
     ListView::Impl* d_;
+};
+
+// Paints a cell as the style lays it out, from one layout of its text. The style measures a cell's text
+// three times to place it and a fourth to draw it; after every fill the view paints a page of rows,
+// which that way cost more than reading ten thousand persons. Cells the simple layout does not cover
+// (a check box, the focus frame, wrapped or multi-line text) are left to the style.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class ListWidget : public QTreeView {
@@ -821,6 +834,79 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
     return f;
 }
 
+// ---------------------------------------------------------------- painting
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyleOptionViewItem::ViewItemFeatures ownLayout =
+        QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
+    if ((opt.features & ownLayout) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        || opt.decorationPosition != QStyleOptionViewItem::Left || opt.text.contains(QChar::LineSeparator)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    // The decoration at the start of the cell with the style's margin on both sides, the text after it.
+    const bool ltr = opt.direction == Qt::LeftToRight;
+    QRect display = opt.rect;
+    if (opt.features & QStyleOptionViewItem::HasDecoration) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+        const int width = opt.decorationSize.width() + 2 * margin;
+        QRect decoration(ltr ? opt.rect.left() : opt.rect.right() + 1 - width, opt.rect.top(), width, opt.rect.height());
+        display = QRect(ltr ? decoration.right() + 1 : opt.rect.left(), opt.rect.top(), opt.rect.width() - width, opt.rect.height());
+        const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, decoration);
+        const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled) ? QIcon::Disabled
+                                 : (opt.state & QStyle::State_Selected) ? QIcon::Selected
+                                                                         : QIcon::Normal;
+        const bool clip = !opt.rect.contains(iconRect);
+        if (clip) {
+            painter->save();
+            painter->setClipRect(opt.rect, Qt::IntersectClip);
+        }
+        opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode, (opt.state & QStyle::State_Open) ? QIcon::On : QIcon::Off);
+        if (clip) painter->restore();
+    }
+    if (opt.text.isEmpty()) return;
+
+    QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QPen pen = painter->pen();
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = display.adjusted(textMargin, 0, -textMargin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    auto layOut = [&](QTextLayout& layout) {
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        layout.endLayout();
+        return line;
+    };
+    QTextLayout layout(opt.text, opt.font);
+    QTextLine line = layOut(layout);
+    if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
+        layout.setText(opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+        line = layOut(layout);
+    }
+    const qreal height = line.height();
+    const Qt::Alignment vertical = opt.displayAlignment & Qt::AlignVertical_Mask;
+    const qreal top = vertical & Qt::AlignTop      ? textRect.top()
+                      : vertical & Qt::AlignBottom ? textRect.bottom() + 1 - height
+                                                   : textRect.top() + (textRect.height() - height) / 2;
+    layout.draw(painter, QPointF(textRect.left(), top));
+    painter->setPen(pen);
+}
+
 // ---------------------------------------------------------------- view events
 
 void ListWidget::mousePressEvent(QMouseEvent* e)
@@ -951,6 +1037,7 @@ ListView::ListView(QWidget* parent) : Control(parent), d(std::make_unique<Impl>(
     v->setRootIsDecorated(false);
     v->setItemsExpandable(false);
     v->setUniformRowHeights(true);
+    v->setItemDelegate(new detail::CellDelegate(v));
     v->setAllColumnsShowFocus(true);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
