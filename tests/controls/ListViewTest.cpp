@@ -151,7 +151,8 @@ TEST_F(ListViewTest, ColumnsShowTheirSubItemWhereverTheyStand)
 }
 
 // The list paints its cells itself; they must look as the style paints them: plain, cut short, aligned
-// to the right, bold, selected, with and without a picture, left to right and right to left.
+// to the right, bold, selected, with and without a picture, with letters the font joins or kerns and
+// letters beyond ASCII, left to right and right to left.
 TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem)
 {
     ImageList images;
@@ -166,6 +167,8 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem)
     addPerson("Bold", "Carl", 9).setBold(true);
     addPerson("Selected", "Dora", 10).setSelected(true);
     list.ListItems().Add(0, {}, "No picture").setSubItems(2, "Right");
+    addPerson("Griffin-Wolff", "AVery", 44);
+    addPerson("Tyler", QString::fromUtf8("Bj\u00f8rn \u00c5se"), 45);
     list.show();
 
     auto shot = [&] { return list.view()->viewport()->grab().toImage(); };

@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -166,6 +168,23 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // A font whose glyphs, read one by one from its character map and spaced by its kerning, are what
+    // the text layout shapes for plain ASCII text: names and numbers then skip shaping, which is most
+    // of a cell's cost. Pairs of characters the font joins into one glyph (fi, fl ...) or spaces
+    // otherwise are laid out, and so is every text in a font for which the rest does not hold.
+    struct PlainFont {
+        QFont font;
+        QRawFont raw;
+        bool plain = false;
+        qreal ascent = 0;
+        qreal height = 0;
+        std::vector<quint16> joined;   // pairs as (first << 8) | second
+    };
+    static const PlainFont& plainFont(const QFont& font);
+    // Draws a text that fits its rectangle without shaping; false when it must be laid out.
+    bool drawPlain(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& textRect) const;
 };
 
 class ListWidget : public QTreeView {
@@ -892,6 +911,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         layout.endLayout();
         return line;
     };
+    if (drawPlain(painter, opt, textRect)) {
+        painter->setPen(pen);
+        return;
+    }
     QTextLayout layout(opt.text, opt.font);
     QTextLine line = layOut(layout);
     if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
@@ -905,6 +928,114 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
                                                    : textRect.top() + (textRect.height() - height) / 2;
     layout.draw(painter, QPointF(textRect.left(), top));
     painter->setPen(pen);
+}
+
+namespace {
+
+// One line of `text` as the layout shapes it.
+QTextLine shapedLine(QTextLayout& layout)
+{
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line;
+}
+
+// Whether the layout shapes `text` into the glyphs the character map gives, at the kerned advances.
+bool shapesPlain(const QRawFont& raw, const QString& text, const QTextLine& line)
+{
+    const QList<QGlyphRun> shaped = line.glyphRuns();
+    if (shaped.size() != 1) return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    const QList<QPointF> positions = shaped.front().positions();
+    if (glyphs != shaped.front().glyphIndexes() || positions.size() != advances.size()) return false;
+    qreal x = 0;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        if (qAbs(positions[i].x() - x) >= 1.0 / 256) return false;
+        x += advances[i].x();
+    }
+    return true;
+}
+
+} // namespace
+
+const CellDelegate::PlainFont& CellDelegate::plainFont(const QFont& font)
+{
+    // Kept for the process (every list paints in the same few fonts) and never destroyed: fonts
+    // outlive neither the application nor its font database.
+    static auto* fonts = new std::deque<PlainFont>;
+    for (const PlainFont& f : *fonts)
+        if (f.font == font) return f;
+    PlainFont f;
+    f.font = font;
+    f.raw = QRawFont::fromFont(font);
+    // Lines drawn with the text are the layout's to draw.
+    const bool lines = font.underline() || font.overline() || font.strikeOut();
+    if (!lines && f.raw.isValid()) {
+        // Latin fonts join pairs starting with f or T; each such pair is tried on its own.
+        for (char first : {'f', 'T'}) {
+            for (char second = 0x20; second <= 0x7E; ++second) {
+                const QString pair = QString(QLatin1Char(first)) + QLatin1Char(second);
+                QTextLayout layout(pair, font);
+                if (!shapesPlain(f.raw, pair, shapedLine(layout))) f.joined.push_back(quint16((first << 8) | second));
+            }
+        }
+        // The rest: kerned pairs and punctuation in names and numbers as they come.
+        static const QString probe = QStringLiteral("AV AW Av Aw LT LV LY Va Ve Vo Wa We Wo Ya Ye Yo r. y, F. P. 'A' \"L\" "
+                                                    "Jr. O'Neil McKay-Smith 1/2 (7) 10.4 L'Avenir");
+        QTextLayout layout(probe, font);
+        const QTextLine line = shapedLine(layout);
+        f.ascent = line.ascent();
+        f.height = line.height();
+        f.plain = shapesPlain(f.raw, probe, line);
+    }
+    fonts->push_back(std::move(f));
+    return fonts->back();
+}
+
+bool CellDelegate::drawPlain(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& textRect) const
+{
+    const Qt::Alignment horizontal = QStyle::visualAlignment(opt.direction, opt.displayAlignment) & Qt::AlignHorizontal_Mask;
+    if (opt.direction != Qt::LeftToRight || !(horizontal & (Qt::AlignLeft | Qt::AlignRight))) return false;
+    for (QChar c : opt.text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    // Trailing spaces stand past the end of a line laid out to the right.
+    if ((horizontal & Qt::AlignRight) && opt.text.endsWith(QLatin1Char(' '))) return false;
+    const PlainFont& f = plainFont(opt.font);
+    if (!f.plain) return false;
+    if (!f.joined.empty()) {
+        for (qsizetype i = 1; i < opt.text.size(); ++i) {
+            const quint16 pair = quint16((opt.text[i - 1].unicode() << 8) | opt.text[i].unicode());
+            if (std::find(f.joined.begin(), f.joined.end(), pair) != f.joined.end()) return false;
+        }
+    }
+    const QList<quint32> glyphs = f.raw.glyphIndexesForString(opt.text);
+    if (glyphs.size() != opt.text.size() || glyphs.contains(0u)) return false;   // a character the font lacks
+    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal width = 0;
+    for (const QPointF& a : advances) {
+        positions.append(QPointF(width, f.ascent));
+        width += a.x();
+    }
+    if (width > textRect.width()) return false;   // cut short as the layout cuts it
+    const Qt::Alignment vertical = opt.displayAlignment & Qt::AlignVertical_Mask;
+    const qreal top = vertical & Qt::AlignTop      ? textRect.top()
+                      : vertical & Qt::AlignBottom ? textRect.bottom() + 1 - f.height
+                                                   : textRect.top() + (textRect.height() - f.height) / 2;
+    const qreal left = (horizontal & Qt::AlignRight) ? textRect.left() + textRect.width() - width : textRect.left();
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter->drawGlyphRun(QPointF(left, top), run);
+    return true;
 }
 
 // ---------------------------------------------------------------- view events
