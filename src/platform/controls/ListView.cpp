@@ -94,6 +94,9 @@ private:
 constexpr int kStoredTexts = 4;
 
 struct RowData {
+    RowData() = default;
+    // A row built in bulk takes its Tag and icon as it is made.
+    RowData(const QVariant& tag, const QVariant& icon) : tag(tag), icon(icon) {}
     // What a sort reads of every row comes first, so that it finds it in one line of memory.
     int pos = 0;                 // 0-based position; fresh when the list's positions are not dirty
     // The first sixteen characters of one column's text folded to one letter case and that text's
@@ -1842,8 +1845,9 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
     auto& spare = list_.d->spare;
     auto& next = list_.d->spareNext;
     std::shared_ptr<RowData> row;
-    if (next >= spare.size()) {
-        row = std::make_shared<RowData>();
+    const bool fresh = next >= spare.size();
+    if (fresh) {
+        row = std::make_shared<RowData>(tag, smallIcon);
     } else {
         row = std::move(spare[next++]);
         // A fresh row in every respect but the memory of its texts.
@@ -1876,9 +1880,11 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         assignUtf8(r.text, text);
         if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
     }
-    assignValue(r.tag, tag);
+    if (!fresh) {
+        assignValue(r.tag, tag);
+        assignValue(r.icon, smallIcon);
+    }
     ListView::Impl::setTagKey(r, tag);
-    assignValue(r.icon, smallIcon);
     rows_.push_back(std::move(row));
     return index;
 }
