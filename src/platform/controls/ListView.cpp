@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -87,6 +88,58 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     quint64 used_ = 0;
+};
+
+// The memory of the rows a batch makes, taken in blocks of 64 KB and given back all at once when the
+// last of them is gone: made one by one, the rows of a fill into an empty list cost more in the
+// allocator than in anything else the list does for them. Each row holds the arena (rows may be let go
+// of on a worker thread), and so does the batch while it builds.
+class RowArena {
+public:
+    static constexpr size_t kBlockSize = size_t(1) << 16;
+
+    static RowArena* make() { return new RowArena; }
+    void hold() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    void* take(size_t size, size_t align)
+    {
+        used_ = (used_ + align - 1) & ~(align - 1);
+        if (blocks_.empty() || used_ + size > kBlockSize) {
+            if (size > kBlockSize) throw std::bad_alloc();
+            blocks_.emplace_back(new char[kBlockSize]);   // left unset: every row is constructed in it
+            used_ = 0;
+        }
+        void* p = blocks_.back().get() + used_;
+        used_ += size;
+        return p;
+    }
+
+private:
+    RowArena() = default;
+    std::atomic<int> refs_{1};
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+};
+
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    explicit ArenaAllocator(RowArena* a) : arena(a) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(size_t n)
+    {
+        T* p = static_cast<T*>(arena->take(n * sizeof(T), alignof(T)));
+        arena->hold();
+        return p;
+    }
+    void deallocate(T*, size_t) { arena->release(); }
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const { return arena == other.arena; }
+    RowArena* arena;
 };
 
 // The row text and this many of the first sub-items of a row built in bulk are kept in its batch's
@@ -1838,7 +1891,10 @@ bool storeText(detail::TextStore& store, RowData& r, int column, QByteArrayView 
 }
 } // namespace
 
-ListRowsBuilder::~ListRowsBuilder() = default;
+ListRowsBuilder::~ListRowsBuilder()
+{
+    if (arena_) arena_->release();
+}
 
 int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVariant& smallIcon)
 {
@@ -1847,7 +1903,8 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
     std::shared_ptr<RowData> row;
     const bool fresh = next >= spare.size();
     if (fresh) {
-        row = std::make_shared<RowData>(tag, smallIcon);
+        if (!arena_) arena_ = detail::RowArena::make();
+        row = std::allocate_shared<RowData>(detail::ArenaAllocator<RowData>(arena_), tag, smallIcon);
     } else {
         row = std::move(spare[next++]);
         // A fresh row in every respect but the memory of its texts.

@@ -21,7 +21,7 @@ namespace controls {
 
 class ImageList;
 class ListView;
-namespace detail { struct RowData; struct ColumnData; class ListModel; class ListWidget; class TextStore; }
+namespace detail { struct RowData; struct ColumnData; class ListModel; class ListWidget; class TextStore; class RowArena; }
 
 enum ListSortOrder { lvwAscending = 0, lvwDescending = 1 };
 enum ListViewMode { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };   // only report view is drawn
@@ -174,6 +174,7 @@ private:
     ListView& list_;
     std::vector<std::shared_ptr<detail::RowData>> rows_;
     std::unique_ptr<detail::TextStore> store_;   // the batch's packed texts; the list's from the commit on
+    detail::RowArena* arena_ = nullptr;          // the memory of the batch's new rows, held while it builds
     size_t subItems_ = 0;
     size_t subItemsWritten_ = 0;   // the highest sub-item any row of the batch has been given
     int sortKey_ = 0;   // the list's sort column: its texts' sort words are taken as they are written
