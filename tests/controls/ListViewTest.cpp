@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <numeric>
+#include <random>
 
 using namespace controls;
 using controls::test::errorOf;
@@ -539,6 +541,81 @@ TEST_F(ListViewTest, RowsBuiltInBulkJoinTheListAsAddedRowsDo)
 } // namespace
 
 namespace {
+
+// Sorted, rows stand exactly as a stable sort by the case-folded texts puts them, ties in the order the
+// rows were added, whichever way the rows came (one by one or in bulk), in both directions: texts that
+// share their first eight characters and differ later or past the sixteenth, letter case, short and
+// empty texts, prefixes, duplicates, letters beyond ASCII, and a list with a letter beyond Latin-1.
+TEST_F(ListViewTest, SortedRowsStandAsAStableSortOfTheFoldedTextsPutsThem)
+{
+    const QStringList shared = {
+        "Andersen", "andersen", "ANDERSEN", "Andersen, Anna", "andersen, anna", "Andersen, Anna-Maria-Louise",
+        "Andersen, Anna-Maria-Louisa", "ANDERSEN, ANNA-MARIA-LOUISE", "Andersen-Жук", "Andersena", "Anders",
+        "abc", "ABC", "Abd", "Abc", "a", "A", "", "", "b", "Zed", "zed", "Ärger", "ärger", "Ÿves", "ÿves",
+        "Élan", "élan", "abcdefghijklmnop", "abcdefghijklmnoP", "abcdefghijklmnopq", "abcdefghijklmnopQ",
+        "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyZ", "abcdefgh", "abcdefg", "abcdefgh ",
+        "1000", "10", "100", "-5", " Add person", "a_b", "aB", "Müller", "MÜLLER", "Muller"};
+    // Enough rows that the list sorts by keys rather than by comparisons alone, duplicates included.
+    auto repeated = [](const QStringList& texts, int times) {
+        QStringList out;
+        for (int t = 0; t < times; ++t) out += texts;
+        return out;
+    };
+    std::mt19937 random(45);
+    auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    QStringList randomTexts;
+    const QStringList prefixes = {"", "Mc", "Andersen", "andersEN", "van der ", "Über", "O'", "Schmidt-"};
+    for (int i = 0; i < 3000; ++i) {
+        QString t = prefixes[pick(prefixes.size())];
+        for (int c = pick(14); c > 0; --c) t += QChar(u"aAbBcCzZ -éÉ"[pick(12)]);
+        randomTexts << t;
+    }
+    struct Case { const char* what; QStringList texts; } cases[] = {
+        {"within a byte", repeated(shared, 3)},
+        {"beyond a byte", repeated(shared + QStringList{"Жуков", "жуков"}, 3)},
+        {"random", randomTexts},
+        {"sharing the first eight", [&] {
+             QStringList out;
+             for (const QString& t : repeated(shared, 2)) out << "Value 5-" + t;
+             return out;
+         }()},
+    };
+    for (const auto& c : cases) {
+        // The order independently: indexes of the rows as added, stably by the folded texts.
+        std::vector<int> order(static_cast<size_t>(c.texts.size()));
+        std::iota(order.begin(), order.end(), 0);
+        QStringList folded;
+        for (const QString& t : c.texts) folded << t.toCaseFolded();
+        auto expected = [&](bool down) {
+            std::vector<int> o = order;
+            std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
+                return down ? folded[b] < folded[a] : folded[a] < folded[b];
+            });
+            QStringList out;
+            for (const int i : o) out << QString::number(i);
+            return out;
+        };
+        for (const bool bulk : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bulk ? " in bulk" : " one by one"));
+            list.setSorted(false);
+            list.ListItems().Clear();
+            list.setSortKey(0);
+            list.setSortOrder(lvwAscending);
+            if (bulk) {
+                ListRowsBuilder rows(list);
+                for (int i = 0; i < c.texts.size(); ++i)
+                    rows.setSubItem(rows.add(c.texts[i].toUtf8(), i, 1), 1, QByteArray::number(i));
+                rows.commit();
+            } else {
+                for (int i = 0; i < c.texts.size(); ++i) addPerson(c.texts[i], QString::number(i), i);
+            }
+            list.setSorted(true);
+            EXPECT_EQ(shown(1), expected(false));
+            list.setSortOrder(lvwDescending);
+            EXPECT_EQ(shown(1), expected(true));
+        }
+    }
+}
 
 // Rows built in bulk carry the sort words of the sort column's text: sorted, they stand in the order
 // of the folded texts as added rows do, past the sixteen characters the words hold, and a text changed

@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -315,6 +316,10 @@ struct ListView::Impl {
     // fault in fresh memory for them at every sort.
     struct SortKey { quint64 w[4]; const QString* text; int index; int size; };
     std::vector<SortKey> sortKeys;
+    // The radix sort's (key, row) pairs and the buffer its passes alternate with, kept as the keys are.
+    struct RadixItem { quint64 key; int index; };
+    std::vector<RadixItem> radixItems;
+    std::vector<RadixItem> radixSpare;
     bool syncingSelection = false;
     bool multiSelect = false;
     bool hideSelection = true;
@@ -541,10 +546,14 @@ struct ListView::Impl {
         beforeRows.reserve(static_cast<size_t>(before.size()));
         for (const auto& i : before) beforeRows.emplace_back(rows[static_cast<size_t>(i.row())].get(), i.column());
 
-        if (down) std::stable_sort(keys.begin(), keys.end(), descending);
-        else std::stable_sort(keys.begin(), keys.end(), ascending);
         std::vector<std::shared_ptr<RowData>> ordered(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
+        if (n >= kRadixRows && radixSort(down, textOrder)) {
+            for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(radixItems[static_cast<size_t>(i)].index)]);
+        } else {
+            if (down) std::stable_sort(keys.begin(), keys.end(), descending);
+            else std::stable_sort(keys.begin(), keys.end(), ascending);
+            for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
+        }
         rows.swap(ordered);
         for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)]->pos = i;
         dirtyFrom = n;
@@ -557,6 +566,73 @@ struct ListView::Impl {
         if (anySelected) reapplySelection();
         syncingSelection = false;
         updateSortIndicator();
+    }
+    // Below this many rows the comparison sort is as quick and the radix passes are not worth their setup.
+    static constexpr int kRadixRows = 64;
+    // Orders radixItems as a stable sort of sortKeys by `textOrder` would, without comparing most rows:
+    // the first eight folded characters, one byte each, make a number that orders as the texts do, so
+    // a stable radix sort by it does the comparisons' work in a few linear passes, and only rows that
+    // share all eight are then compared. Answers false, having ordered nothing, when some row has a
+    // character among its first eight that does not fit a byte, or when all rows share all eight.
+    template<typename Order>
+    bool radixSort(bool down, const Order& textOrder)
+    {
+        const std::vector<SortKey>& keys = sortKeys;
+        const size_t n = keys.size();
+        // Each word holds four characters of 16 bits; their high bytes must all be zero.
+        constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ull;
+        auto low4 = [](quint64 w) {
+            return ((w >> 24) & 0xFF000000ull) | ((w >> 16) & 0x00FF0000ull) | ((w >> 8) & 0x0000FF00ull) | (w & 0xFFull);
+        };
+        radixItems.resize(n);
+        radixSpare.resize(n);
+        // Every byte of every key counted in one pass; the passes then only distribute.
+        std::array<std::array<size_t, 256>, 8> counts{};
+        for (size_t i = 0; i < n; ++i) {
+            const SortKey& k = keys[i];
+            if ((k.w[0] | k.w[1]) & kHighBytes) return false;
+            // Descending is ascending by the key's complement: ties still keep their order.
+            quint64 key = (low4(k.w[0]) << 32) | low4(k.w[1]);
+            if (down) key = ~key;
+            radixItems[i] = {key, k.index};
+            for (int d = 0; d < 8; ++d) ++counts[static_cast<size_t>(d)][(key >> (8 * d)) & 0xFF];
+        }
+        // Rows that all share their first eight characters (values behind one long prefix) gain nothing
+        // here: the comparison sort of the keys themselves orders them with fewer reads of memory.
+        auto constant = [&](int d) { return counts[static_cast<size_t>(d)][(radixItems[0].key >> (8 * d)) & 0xFF] == n; };
+        bool allEqual = true;
+        for (int d = 0; d < 8 && allEqual; ++d) allEqual = constant(d);
+        if (allEqual) return false;
+        // Least significant byte first; a byte that every row shares orders nothing and is skipped.
+        RadixItem* from = radixItems.data();
+        RadixItem* to = radixSpare.data();
+        for (int d = 0; d < 8; ++d) {
+            if (constant(d)) continue;
+            std::array<size_t, 256>& count = counts[static_cast<size_t>(d)];
+            size_t start = 0;
+            for (size_t& c : count) {
+                const size_t here = c;
+                c = start;
+                start += here;
+            }
+            for (size_t i = 0; i < n; ++i) to[count[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != radixItems.data()) radixItems.swap(radixSpare);
+
+        // Rows with equal keys stand together in their former order: each such run is sorted by the
+        // whole comparison, which makes the order the one a stable sort of all the rows gives.
+        auto before = [&](const RadixItem& a, const RadixItem& b) {
+            const int c = textOrder(keys[static_cast<size_t>(a.index)], keys[static_cast<size_t>(b.index)]);
+            return down ? c > 0 : c < 0;
+        };
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && radixItems[j].key == radixItems[i].key) ++j;
+            if (j - i > 1) std::stable_sort(radixItems.begin() + static_cast<std::ptrdiff_t>(i), radixItems.begin() + static_cast<std::ptrdiff_t>(j), before);
+            i = j;
+        }
+        return true;
     }
     void flushPendingOnly()
     {
