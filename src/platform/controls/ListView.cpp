@@ -407,6 +407,17 @@ struct ListView::Impl {
         if (column < detail::kStoredTexts) r.stored[column].size = detail::TextSlice::kOwned;
     }
 
+    // A sorted list holds its rows in an order unrelated to their memory: a pass over all of them
+    // waits on memory at every row unless it asks for the rows a few places ahead while it works.
+    static constexpr int kRowsAhead = 8;
+    static void prefetchRow(const std::shared_ptr<RowData>& r)
+    {
+        // The row's first line (what a sort or a clear reads) and the count just before it.
+        const char* p = reinterpret_cast<const char*>(r.get());
+        __builtin_prefetch(p - 16);
+        __builtin_prefetch(p);
+    }
+
     // ---- sorting ----
     static char16_t fold(char16_t c)
     {
@@ -495,6 +506,7 @@ struct ListView::Impl {
         std::deque<QString> decoded;
         bool anySelected = false;
         for (int i = 0; i < n; ++i) {
+            if (i + kRowsAhead < n) prefetchRow(rows[static_cast<size_t>(i + kRowsAhead)]);
             const RowData& r = *rows[static_cast<size_t>(i)];
             SortKey& k = keys[static_cast<size_t>(i)];
             // Rows with their words are read no further than the words' line of memory.
@@ -819,7 +831,9 @@ struct ListView::Impl {
         const size_t n = rows.size();
         spare.resize(n);
         std::vector<std::shared_ptr<RowData>> others;
-        for (auto& r : rows) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kRowsAhead < n) prefetchRow(rows[i + kRowsAhead]);
+            auto& r = rows[i];
             r->owner = nullptr;
             if (r.use_count() != 1) continue;
             const size_t b = static_cast<size_t>(r->built);
