@@ -24,6 +24,9 @@
 #include <QTreeView>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <atomic>
 #include <climits>
@@ -466,6 +469,18 @@ struct ListView::Impl {
         // ASCII folds without a branch, sixteen characters at a time.
         unsigned char b[kWordChars] = {};
         if (n > 0) std::memcpy(b, u, size_t(std::min(n, kWordChars)));
+#if defined(__SSE2__)
+        // In one register: capitals get 32 added, the bytes widen to sixteen bits, and each word's four
+        // characters turn round so that the first is the most significant.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+        v = _mm_add_epi8(v, _mm_and_si128(capital, _mm_set1_epi8(32)));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i first = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpacklo_epi8(v, zero), 0x1B), 0x1B);
+        const __m128i second = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi8(v, zero), 0x1B), 0x1B);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&w[0]), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&w[2]), second);
+#else
         for (int k = 0; k < 4; ++k) {
             quint64 word = 0;
             for (int c = 0; c < 4; ++c) {
@@ -474,6 +489,7 @@ struct ListView::Impl {
             }
             w[k] = word;
         }
+#endif
         size = static_cast<int>(std::min<qsizetype>(n, INT_MAX));
     }
     // Keeps the sort words of column `column`, whose text is `t`, in the row.
@@ -567,7 +583,10 @@ struct ListView::Impl {
             for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
         }
         rows.swap(ordered);
-        for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)]->pos = i;
+        for (int i = 0; i < n; ++i) {
+            if (i + kRowsAhead < n) prefetchRow(rows[static_cast<size_t>(i + kRowsAhead)]);
+            rows[static_cast<size_t>(i)]->pos = i;
+        }
         dirtyFrom = n;
 
         QModelIndexList after;
@@ -2012,6 +2031,8 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
     }
     // The row is the list's from here on (nobody can reach it before the commit), so that the commit
     // does not have to visit every row again.
+    // A refill makes about as many rows as the list held.
+    if (rows_.empty()) rows_.reserve(std::max<size_t>(spare.size(), 16));
     const int index = static_cast<int>(rows_.size());
     RowData& r = *row;
     r.owner = &list_;
