@@ -323,6 +323,10 @@ struct ListView::Impl {
     struct RadixItem { quint64 key; int index; };
     std::vector<RadixItem> radixItems;
     std::vector<RadixItem> radixSpare;
+    // A run of rows that share their first eight characters, with what orders them next at hand.
+    struct RunItem { quint64 tail; bool packed; int size; RadixItem item; };
+    std::vector<RunItem> runItems;
+    std::vector<std::shared_ptr<RowData>> sortedRows;   // the rows in their new order, kept for the next sort
     bool syncingSelection = false;
     bool multiSelect = false;
     bool hideSelection = true;
@@ -574,7 +578,8 @@ struct ListView::Impl {
         beforeRows.reserve(static_cast<size_t>(before.size()));
         for (const auto& i : before) beforeRows.emplace_back(rows[static_cast<size_t>(i.row())].get(), i.column());
 
-        std::vector<std::shared_ptr<RowData>> ordered(static_cast<size_t>(n));
+        std::vector<std::shared_ptr<RowData>>& ordered = sortedRows;
+        ordered.resize(static_cast<size_t>(n));
         if (n >= kRadixRows && radixSort(down, textOrder)) {
             for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(radixItems[static_cast<size_t>(i)].index)]);
         } else {
@@ -583,6 +588,7 @@ struct ListView::Impl {
             for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(keys[static_cast<size_t>(i)].index)]);
         }
         rows.swap(ordered);
+        ordered.clear();   // the former order's slots, all moved from
         for (int i = 0; i < n; ++i) {
             if (i + kRowsAhead < n) prefetchRow(rows[static_cast<size_t>(i + kRowsAhead)]);
             rows[static_cast<size_t>(i)]->pos = i;
@@ -652,15 +658,30 @@ struct ListView::Impl {
         if (from != radixItems.data()) radixItems.swap(radixSpare);
 
         // Rows with equal keys stand together in their former order: each such run is sorted by the
-        // whole comparison, which makes the order the one a stable sort of all the rows gives.
-        auto before = [&](const RadixItem& a, const RadixItem& b) {
-            const int c = textOrder(keys[static_cast<size_t>(a.index)], keys[static_cast<size_t>(b.index)]);
+        // whole comparison, which makes the order the one a stable sort of all the rows gives. The
+        // next eight characters (packed as the first were, when they fit) and the length are taken
+        // out of the keys once per row, so that comparing the rows of a run does not go back to them
+        // but for texts that agree that far.
+        auto before = [&](const RunItem& a, const RunItem& b) {
+            int c;
+            if (a.packed && b.packed && a.tail != b.tail) c = a.tail < b.tail ? -1 : 1;
+            else if (a.packed && b.packed && (a.size <= kWordChars || b.size <= kWordChars)) c = a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+            else c = textOrder(keys[static_cast<size_t>(a.item.index)], keys[static_cast<size_t>(b.item.index)]);
             return down ? c > 0 : c < 0;
         };
         for (size_t i = 0; i < n;) {
             size_t j = i + 1;
             while (j < n && radixItems[j].key == radixItems[i].key) ++j;
-            if (j - i > 1) std::stable_sort(radixItems.begin() + static_cast<std::ptrdiff_t>(i), radixItems.begin() + static_cast<std::ptrdiff_t>(j), before);
+            if (j - i > 1) {
+                runItems.clear();
+                for (size_t t = i; t < j; ++t) {
+                    const SortKey& k = keys[static_cast<size_t>(radixItems[t].index)];
+                    const bool packed = !((k.w[2] | k.w[3]) & kHighBytes);
+                    runItems.push_back({packed ? (low4(k.w[2]) << 32) | low4(k.w[3]) : 0, packed, k.size, radixItems[t]});
+                }
+                std::stable_sort(runItems.begin(), runItems.end(), before);
+                for (size_t t = i; t < j; ++t) radixItems[t] = runItems[t - i].item;
+            }
             i = j;
         }
         return true;
