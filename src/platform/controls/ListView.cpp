@@ -10,29 +10,29 @@
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRawFont>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QTreeView>
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace controls {
 
@@ -1041,6 +1041,37 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------- painting
 
+namespace {
+
+// The one line of a layout's text, unwrapped, `width` wide.
+QTextLine layOutLine(QTextLayout& layout, const QTextOption& option, qreal width)
+{
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    layout.endLayout();
+    return line;
+}
+
+QTextOption unwrapped()
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    return option;
+}
+
+// The top of a line `height` high in `rect`, by the vertical part of `alignment`.
+qreal lineTop(Qt::Alignment alignment, const QRect& rect, qreal height)
+{
+    const Qt::Alignment vertical = alignment & Qt::AlignVertical_Mask;
+    return vertical & Qt::AlignTop      ? rect.top()
+           : vertical & Qt::AlignBottom ? rect.bottom() + 1 - height
+                                        : rect.top() + (rect.height() - height) / 2;
+}
+
+} // namespace
+
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -1085,51 +1116,25 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = display.adjusted(textMargin, 0, -textMargin, 0);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
-    textOption.setTextDirection(opt.direction);
-    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    auto layOut = [&](QTextLayout& layout) {
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(textRect.width());
-        layout.endLayout();
-        return line;
-    };
-    if (drawPlain(painter, opt, textRect)) {
-        painter->setPen(pen);
-        return;
+    if (!drawPlain(painter, opt, textRect)) {
+        QTextOption textOption = unwrapped();
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        QTextLine line = layOutLine(layout, textOption, textRect.width());
+        if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
+            layout.setText(opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+            line = layOutLine(layout, textOption, textRect.width());
+        }
+        layout.draw(painter, QPointF(textRect.left(), lineTop(opt.displayAlignment, textRect, line.height())));
     }
-    QTextLayout layout(opt.text, opt.font);
-    QTextLine line = layOut(layout);
-    if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
-        layout.setText(opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
-        line = layOut(layout);
-    }
-    const qreal height = line.height();
-    const Qt::Alignment vertical = opt.displayAlignment & Qt::AlignVertical_Mask;
-    const qreal top = vertical & Qt::AlignTop      ? textRect.top()
-                      : vertical & Qt::AlignBottom ? textRect.bottom() + 1 - height
-                                                   : textRect.top() + (textRect.height() - height) / 2;
-    layout.draw(painter, QPointF(textRect.left(), top));
     painter->setPen(pen);
 }
 
 namespace {
 
-// One line of `text` as the layout shapes it.
-QTextLine shapedLine(QTextLayout& layout)
-{
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    return line;
-}
+// One line of a layout's text as the layout shapes it, with room for all of it.
+QTextLine shapedLine(QTextLayout& layout) { return layOutLine(layout, unwrapped(), 1e6); }
 
 // Whether the layout shapes `text` into the glyphs the character map gives, at the kerned advances.
 bool shapesPlain(const QRawFont& raw, const QString& text, const QTextLine& line)
@@ -1211,10 +1216,7 @@ bool CellDelegate::drawPlain(QPainter* painter, const QStyleOptionViewItem& opt,
         width += a.x();
     }
     if (width > textRect.width()) return false;   // cut short as the layout cuts it
-    const Qt::Alignment vertical = opt.displayAlignment & Qt::AlignVertical_Mask;
-    const qreal top = vertical & Qt::AlignTop      ? textRect.top()
-                      : vertical & Qt::AlignBottom ? textRect.bottom() + 1 - f.height
-                                                   : textRect.top() + (textRect.height() - f.height) / 2;
+    const qreal top = lineTop(opt.displayAlignment, textRect, f.height);
     const qreal left = (horizontal & Qt::AlignRight) ? textRect.left() + textRect.width() - width : textRect.left();
     QGlyphRun run;
     run.setRawFont(f.raw);
@@ -2050,10 +2052,10 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         r.bold = false;
         r.sortWordsOf = -1;
     }
-    // The row is the list's from here on (nobody can reach it before the commit), so that the commit
-    // does not have to visit every row again.
     // A refill makes about as many rows as the list held.
     if (rows_.empty()) rows_.reserve(std::max<size_t>(spare.size(), 16));
+    // The row is the list's from here on (nobody can reach it before the commit), so that the commit
+    // does not have to visit every row again.
     const int index = static_cast<int>(rows_.size());
     RowData& r = *row;
     r.owner = &list_;
