@@ -6,6 +6,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/window/Window.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -825,6 +826,67 @@ TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheirTextsAcrossTheStoresBlocks)
             if (row.Text() != text(i - 1, fill) || row.SubItems(3) != QString::number(i - 1)) ++wrong;
         }
         EXPECT_EQ(wrong, 0) << rowsCount;
+    }
+}
+
+// Rows held past the Clear of a large list are gone, whichever way the list lets go of its rows
+// (kept for the refill to write into, or let go of whole): held, removed before, added on their own;
+// the refill reads back only its own values.
+TEST_F(ListViewTest, RowsHeldPastTheClearOfALargeListAreGone)
+{
+    const QByteArray huge(70000, 'h');   // longer than a block of the store: a text of the row's own
+    struct Case {
+        const char* name;
+        bool ownText;
+        QVariant builtTag;    // given to row 9 as it is built
+        QVariant laterTag;    // given to row 9 through a ListItem
+    } cases[] = {
+        {"texts in the store", false, {}, {}},
+        {"a text of its own", true, {}, {}},
+        {"a Tag let go of on the GUI thread, built", false, QVariant(QColor(Qt::red)), {}},
+        {"a Tag let go of on the GUI thread, set", false, {}, QVariant(QColor(Qt::red))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ListItems().Clear();
+        ListItem added = list.ListItems().Add(0, "added", "Added");
+        {
+            ListRowsBuilder rows(list);
+            for (int i = 0; i < 5000; ++i) {
+                const QByteArray text = i == 7 && c.ownText ? huge : QByteArray("Row ") + QByteArray::number(i);
+                const int row = rows.add(text, i == 9 && c.builtTag.isValid() ? c.builtTag : QVariant(i), 1);
+                rows.setSubItem(row, 3, QByteArray::number(i));
+            }
+            rows.commit();
+        }
+        if (c.laterTag.isValid()) list.ListItems().FindByTag(9).setTag(c.laterTag);
+        ListItem held = list.ListItems().FindByTag(5);
+        ListItem removed = list.ListItems().FindByTag(6);
+        list.ListItems().Remove(removed);
+        list.ListItems().FindByTag(8).setSelected(true);   // a row handed out and let go of before the Clear
+        list.ListItems().Clear();
+
+        for (const ListItem* gone : {&held, &removed, &added}) {
+            EXPECT_FALSE(gone->isValid());
+            EXPECT_EQ(errorOf([&] { gone->Text(); }), err::ControlDeleted);
+        }
+        {
+            ListRowsBuilder rows(list);
+            for (int i = 0; i < 3000; ++i) rows.add(QByteArray("New ") + QByteArray::number(i), 10000 + i, 2);
+            rows.commit();
+        }
+        ASSERT_EQ(list.ListItems().Count(), 3000);
+        EXPECT_FALSE(list.ListItems().FindByTag(5));
+        EXPECT_TRUE(list.SelectedItems().isEmpty());
+        int wrong = 0;
+        for (int i = 1; i <= 3000; ++i) {
+            const ListItem row = list.ListItems().Item(i);
+            if (row.Text() != QStringLiteral("New %1").arg(i - 1) || row.Tag() != QVariant(9999 + i) || row.SmallIcon() != QVariant(2)
+                || !row.SubItems(3).isEmpty() || !row.Key().isEmpty())
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(held.isValid());
     }
 }
 

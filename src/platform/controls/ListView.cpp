@@ -166,7 +166,8 @@ struct RowData {
     bool checked = false;
     bool checkable = true;       // shows its check box while the list has check boxes
     bool bold = false;
-    ListView* owner = nullptr;   // null once the row left its list
+    bool handed = false;         // a ListItem has been made of it since it joined its list
+    ListView* owner = nullptr;   // null once the row left its list (set so for rows ever handed out)
     QString text;
     // Texts kept in the store (0 the text, n sub-item n) while the row has not changed them; a text not
     // stored is the QString's.
@@ -275,8 +276,12 @@ using detail::ColumnData;
 using detail::RowData;
 
 namespace {
+// Below this many rows the release is cheaper than handing it over.
+constexpr size_t kRowsReleasedAside = 2000;
 // Lets go of rows taken out of a list (their owner already cleared).
 void releaseRows(std::vector<std::shared_ptr<RowData>>&& old);
+// Values whose last copy may go on any thread.
+bool releasableAnywhere(const QVariant& v);
 } // namespace
 
 struct ListView::Impl {
@@ -295,6 +300,14 @@ struct ListView::Impl {
     // longer be read); one store of the last Clear is kept empty for the next batch to write into.
     std::vector<std::unique_ptr<detail::TextStore>> stores;
     std::unique_ptr<detail::TextStore> spareStore;
+    // The rows ListItems have been made of since the last Clear: the only ones anything outside the
+    // list can reach, and so the only ones a Clear has to tell they are gone.
+    std::vector<std::weak_ptr<RowData>> handed;
+    // What the rows built in bulk since the last Clear hold: texts of their own, which a refill writes
+    // into again rather than allocating them anew, and values that must go on the GUI thread.
+    bool rowsOwnTexts = false;
+    bool rowsPinned = false;
+    size_t refillHint = 0;   // the rows a Clear let go of whole, which a refill makes about as many of
     int published = 0;
     int dirtyFrom = 0;                            // positions from here on need renumbering
     bool flushQueued = false;
@@ -859,12 +872,56 @@ struct ListView::Impl {
         }
         detach(*keep);
     }
+    // Rows that hold no texts of their own cost less made afresh than written over, and letting go of
+    // them needs no look at each: only the rows handed out are told they left the list, and the rest
+    // go to the worker as they are. False when the rows are better kept for the refill.
+    bool releaseWhole()
+    {
+        if (rows.size() < kRowsReleasedAside || rowsOwnTexts || rowsPinned) return false;
+        std::vector<std::shared_ptr<RowData>> seen;
+        seen.reserve(handed.size());
+        for (const auto& w : handed) {
+            auto r = w.lock();
+            if (!r) continue;
+            if (!releasableAnywhere(r->tag) || !releasableAnywhere(r->icon)) return false;
+            seen.push_back(std::move(r));
+        }
+        for (auto& r : seen) r->owner = nullptr;
+        // The list's are the last references but for the handed-out rows still held: those go where
+        // their holder lets go of them.
+        seen.clear();
+        refillHint = rows.size();
+        auto aside = std::make_shared<std::vector<std::shared_ptr<RowData>>>(std::move(rows));
+        rows = {};
+        QThreadPool::globalInstance()->start([aside]() { aside->clear(); });
+        return true;
+    }
     void clearRows()
     {
         model->beginResetModel();
         releaseRows(std::move(spare));
         spare.clear();
         spareNext = 0;
+        if (!releaseWhole()) keepForRefill();
+        rows.clear();
+        handed.clear();
+        rowsOwnTexts = false;
+        rowsPinned = false;
+        // No row let go of can be read any more: their stores go, but for the largest one, kept empty
+        // for the next batch to write into.
+        for (auto& store : stores)
+            if (!spareStore || store->blocks() > spareStore->blocks()) spareStore = std::move(store);
+        stores.clear();
+        if (spareStore) spareStore->reset();
+        byKey.clear();
+        dropTagIndex();
+        published = 0;
+        dirtyFrom = 0;
+        model->endResetModel();
+    }
+    void keepForRefill()
+    {
+        refillHint = 0;
         // The spare rows go back to the order their batch built them in, which is the order of their
         // memory: a fresh batch allocates its rows one after the other, and a refill takes the spare
         // rows in this order again. Rows added on their own follow.
@@ -882,18 +939,6 @@ struct ListView::Impl {
         }
         spare.erase(std::remove(spare.begin(), spare.end(), nullptr), spare.end());
         for (auto& r : others) spare.push_back(std::move(r));
-        rows.clear();
-        // No row let go of can be read any more: their stores go, but for the largest one, kept empty
-        // for the next batch to write into.
-        for (auto& store : stores)
-            if (!spareStore || store->blocks() > spareStore->blocks()) spareStore = std::move(store);
-        stores.clear();
-        if (spareStore) spareStore->reset();
-        byKey.clear();
-        dropTagIndex();
-        published = 0;
-        dirtyFrom = 0;
-        model->endResetModel();
     }
 
     void applyColumnWidth(int c)
@@ -931,7 +976,7 @@ struct ListView::Impl {
 
 namespace {
 
-// Values whose last copy may go on any thread: numbers and texts (their sharing is atomic).
+// Numbers and texts (their sharing is atomic).
 bool releasableAnywhere(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -943,9 +988,6 @@ bool releasableAnywhere(const QVariant& v)
         return false;
     }
 }
-
-// Below this many rows the release is cheaper than handing it over.
-constexpr size_t kRowsReleasedAside = 2000;
 
 void releaseRows(std::vector<std::shared_ptr<RowData>>&& old)
 {
@@ -1731,6 +1773,14 @@ void ColumnHeadersCollection::Clear()
 
 // ---------------------------------------------------------------- ListItem
 
+ListItem::ListItem(std::shared_ptr<detail::RowData> d) : d_(std::move(d))
+{
+    if (d_ && d_->owner && !d_->handed) {
+        d_->handed = true;
+        d_->owner->d->handed.push_back(d_);
+    }
+}
+
 RowData& ListItem::live() const
 {
     if (!d_) throwError(err::ObjectNotSet, kSource);
@@ -2050,10 +2100,12 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         r.checked = false;
         r.checkable = true;
         r.bold = false;
+        r.handed = false;
         r.sortWordsOf = -1;
     }
+    if (!releasableAnywhere(tag) || !releasableAnywhere(smallIcon)) pinned_ = true;
     // A refill makes about as many rows as the list held.
-    if (rows_.empty()) rows_.reserve(std::max<size_t>(spare.size(), 16));
+    if (rows_.empty()) rows_.reserve(std::max({spare.size(), list_.d->refillHint, size_t{16}}));
     // The row is the list's from here on (nobody can reach it before the commit), so that the commit
     // does not have to visit every row again.
     const int index = static_cast<int>(rows_.size());
@@ -2068,6 +2120,7 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
     if (storeText(*store_, r, 0, text)) {
         if (sortKey_ == 0) ListView::Impl::takeSortWords(r, text, 0);
     } else {
+        ownTexts_ = true;
         assignUtf8(r.text, text);
         if (sortKey_ == 0) ListView::Impl::takeSortWords(r, r.text, 0);
     }
@@ -2088,6 +2141,7 @@ void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
         if (index == sortKey_) ListView::Impl::takeSortWords(r, text, index);
         return;
     }
+    ownTexts_ = true;
     const size_t needed = static_cast<size_t>(index);
     if (r.sub.size() < needed) {
         // A row holds the sub-items up to the highest one written: the first time as many as the
@@ -2111,6 +2165,10 @@ void ListRowsBuilder::commit()
     // beyond its end, and a sort numbers them all anyway).
     d->rows.insert(d->rows.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
     rows_.clear();
+    d->rowsOwnTexts = d->rowsOwnTexts || ownTexts_;
+    d->rowsPinned = d->rowsPinned || pinned_;
+    ownTexts_ = false;
+    pinned_ = false;
     // The rows' texts live as long as the rows are in the list.
     if (store_) d->stores.push_back(std::move(store_));
     // Rows of the last Clear left over go now, on the worker when there are many.

@@ -116,7 +116,7 @@ private:
     friend class ListView;
     friend class detail::ListModel;
     friend class detail::ListWidget;
-    explicit ListItem(std::shared_ptr<detail::RowData> d) : d_(std::move(d)) {}
+    explicit ListItem(std::shared_ptr<detail::RowData> d);
     detail::RowData& live() const;
     std::shared_ptr<detail::RowData> d_;
 };
@@ -178,6 +178,8 @@ private:
     size_t subItems_ = 0;
     size_t subItemsWritten_ = 0;   // the highest sub-item any row of the batch has been given
     int sortKey_ = 0;   // the list's sort column: its texts' sort words are taken as they are written
+    bool ownTexts_ = false;   // a row holds a text of its own (beyond the store)
+    bool pinned_ = false;     // a row holds a Tag or icon that must be let go of on the GUI thread
 };
 
 class ListView : public Control {
