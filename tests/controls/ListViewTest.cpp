@@ -618,6 +618,39 @@ TEST_F(ListViewTest, SortedRowsStandAsAStableSortOfTheFoldedTextsPutsThem)
     }
 }
 
+// A list that sorts while another one's sort is under way (from a slot of its signals) leaves both
+// in order: lists share the memory a sort works in.
+TEST_F(ListViewTest, ASortBegunDuringAnotherOnesSignalsLeavesBothInOrder)
+{
+    ListView other;
+    other.ColumnHeaders().Add(0, "Name", "Name");
+    auto fill = [](ListView& l, int count, int step) {
+        ListRowsBuilder rows(l);
+        for (int i = 0; i < count; ++i) rows.add(QByteArray("Name ") + QByteArray::number((i * step) % count + 1000), i, 1);
+        rows.commit();
+    };
+    auto inOrder = [](const ListView& l) {
+        QStringList texts;
+        for (int i = 1; i <= l.ListItems().Count(); ++i) texts << l.ListItems().Item(i).Text();
+        QStringList sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        return texts == sorted;
+    };
+    fill(list, 3000, 7);
+    fill(other, 2000, 13);
+    bool sortedOther = false;
+    QObject::connect(list.view()->model(), &QAbstractItemModel::layoutAboutToBeChanged, [&] {
+        if (sortedOther) return;
+        sortedOther = true;
+        other.setSorted(true);
+    });
+    list.setSorted(true);
+    ASSERT_TRUE(sortedOther);
+    EXPECT_TRUE(inOrder(other));
+    EXPECT_TRUE(inOrder(list));
+    EXPECT_EQ(list.ListItems().Count(), 3000);
+}
+
 // Rows built in bulk carry the sort words of the sort column's text: sorted, they stand in the order
 // of the folded texts as added rows do, past the sixteen characters the words hold, and a text changed
 // afterwards sorts by its new value.

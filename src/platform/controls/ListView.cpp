@@ -328,18 +328,24 @@ struct ListView::Impl {
     bool sorted = false;
     int sortKey = 0;
     ListSortOrder sortOrder = lvwAscending;
-    // The sort's keys, kept from one sort to the next: a list of 100,000 rows would otherwise map and
-    // fault in fresh memory for them at every sort.
     struct SortKey { quint64 w[4]; const QString* text; int index; int size; };
-    std::vector<SortKey> sortKeys;
-    // The radix sort's (key, row) pairs and the buffer its passes alternate with, kept as the keys are.
+    // The radix sort's (key, row) pairs.
     struct RadixItem { quint64 key; int index; };
-    std::vector<RadixItem> radixItems;
-    std::vector<RadixItem> radixSpare;
     // A run of rows that share their first eight characters, with what orders them next at hand.
     struct RunItem { quint64 tail; bool packed; int size; RadixItem item; };
-    std::vector<RunItem> runItems;
-    std::vector<std::shared_ptr<RowData>> sortedRows;   // the rows in their new order, kept for the next sort
+    // What a sort works in, kept from one sort to the next and shared by the lists of a thread: a sort
+    // of 100,000 rows would otherwise map and fault in some ten megabytes of fresh memory, at every
+    // sort or in every new list. A sort begun while another one is under way (from a slot of its
+    // signals) works in memory of its own.
+    struct SortScratch {
+        std::vector<SortKey> keys;
+        std::vector<RadixItem> items;
+        std::vector<RadixItem> spare;   // the buffer the radix passes alternate with
+        std::vector<RunItem> runs;
+        std::vector<std::shared_ptr<RowData>> ordered;   // the rows in their new order
+        bool inUse = false;
+    };
+    SortScratch* scratch = nullptr;   // while a sort runs
     bool syncingSelection = false;
     bool multiSelect = false;
     bool hideSelection = true;
@@ -528,13 +534,27 @@ struct ListView::Impl {
         const int n = static_cast<int>(rows.size());
         if (n == 0) return;
         const bool down = sortOrder == lvwDescending;
+        static thread_local SortScratch shared;
+        std::unique_ptr<SortScratch> own;
+        if (shared.inUse) own = std::make_unique<SortScratch>();
+        struct Done {
+            Impl* d;
+            SortScratch* before;
+            ~Done()
+            {
+                d->scratch->inUse = false;
+                d->scratch = before;
+            }
+        } done{this, scratch};
+        scratch = own ? own.get() : &shared;
+        scratch->inUse = true;
 
         // Sort compact keys, not the rows: the first sixteen folded characters and the length decide
         // most comparisons without touching the texts, which matters at 100,000 rows (equal names are
         // many, and each comparison of them would otherwise read both texts). Rows built in bulk bring
         // their words along, so only the other rows' texts are read here. A text is needed only to
         // break a tie of two texts longer than the words; stored texts are decoded for that alone.
-        std::vector<SortKey>& keys = sortKeys;
+        std::vector<SortKey>& keys = scratch->keys;
         keys.resize(static_cast<size_t>(n));
         std::deque<QString> decoded;
         bool anySelected = false;
@@ -591,10 +611,10 @@ struct ListView::Impl {
         beforeRows.reserve(static_cast<size_t>(before.size()));
         for (const auto& i : before) beforeRows.emplace_back(rows[static_cast<size_t>(i.row())].get(), i.column());
 
-        std::vector<std::shared_ptr<RowData>>& ordered = sortedRows;
+        std::vector<std::shared_ptr<RowData>>& ordered = scratch->ordered;
         ordered.resize(static_cast<size_t>(n));
         if (n >= kRadixRows && radixSort(down, textOrder)) {
-            for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(radixItems[static_cast<size_t>(i)].index)]);
+            for (int i = 0; i < n; ++i) ordered[static_cast<size_t>(i)] = std::move(rows[static_cast<size_t>(scratch->items[static_cast<size_t>(i)].index)]);
         } else {
             if (down) std::stable_sort(keys.begin(), keys.end(), descending);
             else std::stable_sort(keys.begin(), keys.end(), ascending);
@@ -619,7 +639,7 @@ struct ListView::Impl {
     }
     // Below this many rows the comparison sort is as quick and the radix passes are not worth their setup.
     static constexpr int kRadixRows = 64;
-    // Orders radixItems as a stable sort of sortKeys by `textOrder` would, without comparing most rows:
+    // Orders the scratch's items as a stable sort of its keys by `textOrder` would, without comparing most rows:
     // the first eight folded characters, one byte each, make a number that orders as the texts do, so
     // a stable radix sort by it does the comparisons' work in a few linear passes, and only rows that
     // share all eight are then compared. Answers false, having ordered nothing, when some row has a
@@ -627,7 +647,10 @@ struct ListView::Impl {
     template<typename Order>
     bool radixSort(bool down, const Order& textOrder)
     {
-        const std::vector<SortKey>& keys = sortKeys;
+        const std::vector<SortKey>& keys = scratch->keys;
+        std::vector<RadixItem>& radixItems = scratch->items;
+        std::vector<RadixItem>& radixSpare = scratch->spare;
+        std::vector<RunItem>& runItems = scratch->runs;
         const size_t n = keys.size();
         // Each word holds four characters of 16 bits; their high bytes must all be zero.
         constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ull;
@@ -1114,6 +1137,16 @@ qreal lineTop(Qt::Alignment alignment, const QRect& rect, qreal height)
 
 } // namespace
 
+namespace {
+// Styles whose item panel is the common one: nothing where a cell is neither selected nor has a
+// background. A style sheet or a style of the platform may paint more, and is always asked.
+bool leavesBlankPanels(const QStyle* style)
+{
+    const char* name = style->metaObject()->className();
+    return std::strcmp(name, "QFusionStyle") == 0 || std::strcmp(name, "QWindowsStyle") == 0;
+}
+} // namespace
+
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -1127,7 +1160,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    // The common styles paint a cell's panel only for a selected cell or one with a background, and
+    // work out their whole palette of shades for every panel they are asked for even so.
+    const bool blankPanel = !(opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() == Qt::NoBrush;
+    if (!blankPanel || !leavesBlankPanels(style)) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
     // The decoration at the start of the cell with the style's margin on both sides, the text after it.
     const bool ltr = opt.direction == Qt::LeftToRight;
