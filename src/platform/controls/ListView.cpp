@@ -282,6 +282,8 @@ constexpr size_t kRowsReleasedAside = 2000;
 void releaseRows(std::vector<std::shared_ptr<RowData>>&& old);
 // Values whose last copy may go on any thread.
 bool releasableAnywhere(const QVariant& v);
+// Lets go of rows on a worker thread.
+void releaseOnWorker(std::vector<std::shared_ptr<RowData>>&& rows);
 } // namespace
 
 struct ListView::Impl {
@@ -901,22 +903,18 @@ struct ListView::Impl {
     bool releaseWhole()
     {
         if (rows.size() < kRowsReleasedAside || rowsOwnTexts || rowsPinned) return false;
-        std::vector<std::shared_ptr<RowData>> seen;
-        seen.reserve(handed.size());
+        // A row told it is gone here but kept for the refill after all is told so again there.
         for (const auto& w : handed) {
-            auto r = w.lock();
+            const auto r = w.lock();
             if (!r) continue;
             if (!releasableAnywhere(r->tag) || !releasableAnywhere(r->icon)) return false;
-            seen.push_back(std::move(r));
+            r->owner = nullptr;
         }
-        for (auto& r : seen) r->owner = nullptr;
         // The list's are the last references but for the handed-out rows still held: those go where
         // their holder lets go of them.
-        seen.clear();
         refillHint = rows.size();
-        auto aside = std::make_shared<std::vector<std::shared_ptr<RowData>>>(std::move(rows));
+        releaseOnWorker(std::move(rows));
         rows = {};
-        QThreadPool::globalInstance()->start([aside]() { aside->clear(); });
         return true;
     }
     void clearRows()
@@ -1012,18 +1010,24 @@ bool releasableAnywhere(const QVariant& v)
     }
 }
 
+void releaseOnWorker(std::vector<std::shared_ptr<RowData>>&& rows)
+{
+    auto aside = std::make_shared<std::vector<std::shared_ptr<RowData>>>(std::move(rows));
+    QThreadPool::globalInstance()->start([aside]() { aside->clear(); });
+}
+
 void releaseRows(std::vector<std::shared_ptr<RowData>>&& old)
 {
     // Releasing the memory of 100,000 rows and their texts takes about as long as filling them: the
     // rows nothing else holds go on a worker thread, so a refill costs no more than a first fill.
-    auto aside = std::make_shared<std::vector<std::shared_ptr<RowData>>>();
+    std::vector<std::shared_ptr<RowData>> aside;
     if (old.size() >= kRowsReleasedAside) {
-        aside->reserve(old.size());
+        aside.reserve(old.size());
         for (auto& r : old)
-            if (r.use_count() == 1 && releasableAnywhere(r->tag) && releasableAnywhere(r->icon)) aside->push_back(std::move(r));
+            if (r.use_count() == 1 && releasableAnywhere(r->tag) && releasableAnywhere(r->icon)) aside.push_back(std::move(r));
     }
     old.clear();
-    if (!aside->empty()) QThreadPool::globalInstance()->start([aside]() { aside->clear(); });
+    if (!aside.empty()) releaseOnWorker(std::move(aside));
 }
 
 } // namespace
@@ -1135,9 +1139,6 @@ qreal lineTop(Qt::Alignment alignment, const QRect& rect, qreal height)
                                         : rect.top() + (rect.height() - height) / 2;
 }
 
-} // namespace
-
-namespace {
 // Styles whose item panel is the common one: nothing where a cell is neither selected nor has a
 // background. A style sheet or a style of the platform may paint more, and is always asked.
 bool leavesBlankPanels(const QStyle* style)
@@ -1145,6 +1146,7 @@ bool leavesBlankPanels(const QStyle* style)
     const char* name = style->metaObject()->className();
     return std::strcmp(name, "QFusionStyle") == 0 || std::strcmp(name, "QWindowsStyle") == 0;
 }
+
 } // namespace
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
