@@ -837,6 +837,65 @@ TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheTextsWrittenToThemThroughChangesA
     EXPECT_EQ(list.ListItems().FindByTag(71).Text(), huge);
 }
 
+// Sub-items beyond the store are strings of the row's own, which a refill writes its texts into: one it
+// leaves unwritten reads empty (asked for, shown, sorted on), whatever the row held before, and in the
+// refill after it too.
+TEST_F(ListViewTest, SubItemsARefillLeavesUnwrittenReadEmpty)
+{
+    auto& cols = list.ColumnHeaders();
+    for (const char* key : {"F4", "F5", "F6"}) cols.Add(0, key, key);
+    constexpr int kRows = 3000;
+    // Which of sub-items 4 to 6 each fill writes on row i.
+    using Writes = bool (*)(int i, int sub);
+    auto fill = [&](const char* prefix, Writes writes) {
+        list.ListItems().Clear();
+        ListRowsBuilder rows(list);
+        for (int i = 0; i < kRows; ++i) {
+            const int row = rows.add(QByteArray("Row ") + QByteArray::number(100000 + i), i, 1);
+            for (int sub = 4; sub <= 6; ++sub)
+                if (writes(i, sub)) rows.setSubItem(row, sub, QByteArray(prefix) + QByteArray::number(sub) + "-" + QByteArray::number(i));
+        }
+        rows.commit();
+    };
+    auto expect = [&](const char* prefix, Writes writes) {
+        int wrong = 0;
+        auto* model = list.view()->model();
+        for (int p = 1; p <= kRows; ++p) {
+            const ListItem row = list.ListItems().Item(p);
+            const int i = row.Tag().toInt();
+            for (int sub = 4; sub <= 6; ++sub) {
+                const QString want = writes(i, sub) ? QStringLiteral("%1%2-%3").arg(QLatin1String(prefix)).arg(sub).arg(i) : QString();
+                if (row.SubItems(sub) != want || model->index(p - 1, sub).data().toString() != want) ++wrong;
+            }
+        }
+        return wrong;
+    };
+    const Writes all = [](int, int) { return true; };
+    const Writes some = [](int i, int sub) { return (sub == 4 && i % 3 == 0) || (sub == 6 && i % 3 == 1); };
+    const Writes others = [](int i, int sub) { return sub == 5 && i % 2 == 0; };
+
+    fill("a", all);
+    EXPECT_EQ(expect("a", all), 0);
+    fill("b", some);
+    EXPECT_EQ(expect("b", some), 0);
+    // Sorted on a sub-item most rows leave unwritten: those come first, with nothing of the first fill.
+    list.setSortKey(6);
+    list.setSorted(true);
+    EXPECT_EQ(list.ListItems().Item(kRows - kRows / 3).SubItems(6), "");
+    EXPECT_EQ(list.ListItems().Item(kRows - kRows / 3 + 1).SubItems(6), "b6-1");
+    EXPECT_EQ(list.ListItems().Item(kRows).SubItems(6), "b6-997");
+    EXPECT_EQ(expect("b", some), 0);
+    // A sub-item written through a row of the refill reads back; the others stay empty.
+    ListItem row = list.ListItems().FindByTag(2);
+    row.setSubItems(5, "set");
+    EXPECT_EQ(row.SubItems(5), "set");
+    EXPECT_EQ(row.SubItems(4), "");
+    list.setSorted(false);
+    list.setSortKey(0);
+    fill("c", others);
+    EXPECT_EQ(expect("c", others), 0);
+}
+
 // A batch's texts fill many of the store's blocks: every row reads back its own, in its first fill
 // and in a refill of fewer rows with other texts.
 TEST_F(ListViewTest, RowsBuiltInBulkReadBackTheirTextsAcrossTheStoresBlocks)

@@ -177,6 +177,10 @@ struct RowData {
     int built = -1;              // its place in the batch that built it, -1 for a row added on its own
     qint64 tagNumber = 0;
     std::vector<QString> sub;    // sub-item i at sub[i - 1]; rows built in bulk hold only the ones written
+    // Bit i - 1 set: sub[i - 1] is sub-item i's text. A refill writes its texts into the strings of the rows
+    // it takes over and marks the first 64 unwritten rather than emptying each, which would read the
+    // memory of every one of them; further ones are emptied.
+    quint64 subWritten = ~quint64(0);
     QString key;
     QVariant tag;
     QString tagText;
@@ -421,7 +425,13 @@ struct ListView::Impl {
         static const QString empty;
         if (column == 0) return r.text;
         const size_t i = static_cast<size_t>(column - 1);
-        return i < r.sub.size() ? r.sub[i] : empty;
+        return i < r.sub.size() && subWritten(r, i) ? r.sub[i] : empty;
+    }
+    static constexpr size_t kMarkedSubItems = 64;
+    static bool subWritten(const RowData& r, size_t i) { return i >= kMarkedSubItems || (r.subWritten >> i) & 1; }
+    static void markSubWritten(RowData& r, size_t i)
+    {
+        if (i < kMarkedSubItems) r.subWritten |= quint64(1) << i;
     }
     static QString textOf(const RowData& r, int column)
     {
@@ -1875,6 +1885,7 @@ void ListItem::setSubItems(int index, const QString& text)
         r.sub.resize(i + 1);
     }
     r.sub[i] = text;
+    ListView::Impl::markSubWritten(r, i);
     ListView::Impl::dropStoredText(r, index);
     if (r.sortWordsOf == index) r.sortWordsOf = -1;
     r.owner->d->rowChanged(r);
@@ -2131,8 +2142,9 @@ int ListRowsBuilder::add(QByteArrayView text, const QVariant& tag, const QVarian
         RowData& r = *row;
         r.key.clear();
         if (!r.text.isNull()) r.text = QString();
-        for (QString& sub : r.sub)
-            if (!sub.isEmpty()) sub.resize(0);
+        r.subWritten = 0;
+        for (size_t i = ListView::Impl::kMarkedSubItems; i < r.sub.size(); ++i)
+            if (!r.sub[i].isEmpty()) r.sub[i].resize(0);
         for (detail::TextSlice& slice : r.stored) slice.size = detail::TextSlice::kOwned;
         r.selected = false;
         r.checked = false;
@@ -2189,6 +2201,7 @@ void ListRowsBuilder::setSubItem(int row, int index, QByteArrayView text)
     subItemsWritten_ = std::max(subItemsWritten_, needed);
     QString& sub = r.sub[needed - 1];
     assignUtf8(sub, text);
+    ListView::Impl::markSubWritten(r, needed - 1);
     if (index == sortKey_) ListView::Impl::takeSortWords(r, sub, index);
 }
 
