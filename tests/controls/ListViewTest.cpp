@@ -170,13 +170,17 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem)
     addPerson("Bold", "Carl", 9).setBold(true);
     addPerson("Selected", "Dora", 10).setSelected(true);
     list.ListItems().Add(0, {}, "No picture").setSubItems(2, "Right");
+    list.ListItems().Add(0, {}, "", 1);   // a picture without a text
+    list.ListItems().Add(0, {}, "");      // neither: only its check box, when the list has them
     addPerson("Griffin-Wolff", "AVery", 44);
     addPerson("Tyler", QString::fromUtf8("Bj\u00f8rn \u00c5se"), 45);
     list.show();
 
     auto shot = [&] { return list.view()->viewport()->grab().toImage(); };
-    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    for (auto [direction, checkboxes] : {std::pair{Qt::LeftToRight, false}, std::pair{Qt::RightToLeft, false}, std::pair{Qt::LeftToRight, true}}) {
         SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        SCOPED_TRACE(checkboxes ? "check boxes" : "no check boxes");
+        list.setCheckboxes(checkboxes);
         list.view()->setLayoutDirection(direction);
         QAbstractItemDelegate* own = list.view()->itemDelegate();
         const QImage ours = shot();

@@ -1161,6 +1161,15 @@ bool leavesBlankPanels(const QStyle* style)
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // Most cells of a wide list are empty (fields nobody filled in, columns of values not shown). Such a
+    // cell of an unselected row shows nothing in a style that leaves blank panels unpainted, and is
+    // left at that without the whole style option, which asks the model for every role it knows.
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    if (!(option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing)) && leavesBlankPanels(style)
+        && index.data(Qt::DisplayRole).toString().isEmpty() && !index.data(Qt::DecorationRole).isValid()
+        && !index.data(Qt::CheckStateRole).isValid() && !index.data(Qt::BackgroundRole).isValid())
+        return;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QStyleOptionViewItem::ViewItemFeatures ownLayout =
@@ -1170,8 +1179,6 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const QWidget* widget = opt.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
     // The common styles paint a cell's panel only for a selected cell or one with a background, and
     // work out their whole palette of shades for every panel they are asked for even so.
     const bool blankPanel = !(opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() == Qt::NoBrush;
