@@ -248,6 +248,41 @@ TEST_F(TreePaneTest, FieldColumnsAreHiddenWhileTheSummaryIsOff)
     EXPECT_GT(columns.Item(1).Width(), 0);
 }
 
+// With the field summary on, a press on another node refills the list in the rows it held: a person of
+// that node without field values shows empty field cells, whatever the row showed for the node before.
+TEST_F(TreePaneTest, TheFieldValuesOfTheNodeListedBeforeDoNotShowOnTheNext)
+{
+    startOnGroup();
+    // Every person has all fourteen values but a newcomer to the group, who has none.
+    hostDb().Execute(QStringLiteral("delete from UserDefinedFields where FieldNo between 1 and 14"));
+    hostDb().Execute(QStringLiteral("with recursive f(n) as (select 1 union all select n + 1 from f where n < 14) "
+                                    "insert into UserDefinedFields (UserID, FieldNo, Value) "
+                                    "select u.HostUserId, f.n, 'Value ' || f.n from Users u cross join f where u.IsPersonTemplate = 0"));
+    const int32_t newcomer = hostDb().ExecuteScalar(QStringLiteral("select max(HostUserId) from Users")).toInt() + 1;
+    hostDb().Execute(QStringLiteral("insert into Users (HostUserId, LastName, FirstName, MiddleName, IsPersonTemplate, TemplateName)"
+                                    " values (?, 'Aaron', 'New', '', 0, '')"),
+                     {newcomer});
+    hostDb().Execute(QStringLiteral("insert into PersonGroupsToPersons (PersonGroupID, HostUserID) values (1, ?), (?, ?)"),
+                     {newcomer, group, newcomer});
+    auto* summary = window().findChild<QAction*>(QStringLiteral("mnuViewChild1"));
+    ASSERT_TRUE(summary);
+    summary->trigger();
+    ASSERT_TRUE(core::ShowUDFSummary);
+
+    pressNode(QStringLiteral("PG1"));   // Everyone: every row shows fourteen values
+    ASSERT_EQ(rowOf(persons.first()).SubItems(3 + 14), QStringLiteral("Value 14"));
+    pressNode(groupKey());
+    const controls::ListItem row = rowOf(newcomer);
+    ASSERT_TRUE(row);
+    const controls::ListItem other = rowOf(persons.first());
+    auto* model = people().view()->model();
+    for (int field = 1; field <= 14; ++field) {
+        EXPECT_EQ(row.SubItems(3 + field), QString()) << field;
+        EXPECT_EQ(model->index(row.Index() - 1, 4 + field).data().toString(), QString()) << field;
+        EXPECT_EQ(other.SubItems(3 + field), QStringLiteral("Value %1").arg(field)) << field;
+    }
+}
+
 TEST_F(TreePaneTest, ARowWhoseQueryCannotBeMadeOrReadStays)
 {
     startOnGroup();
